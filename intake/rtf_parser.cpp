@@ -8,6 +8,8 @@ namespace {
 
 constexpr std::size_t kMaxWordLetters = 32;
 constexpr int kMaxDigits = 10;
+// Bytes of a run decoded at a time.
+constexpr std::size_t kRunPiece = 4096;
 
 bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -296,6 +298,11 @@ void RtfParser::Byte(unsigned char b, std::u32string& out) {
     runCodePage_ = g.codePage;
   }
   run_.push_back(static_cast<char>(b));
+  // A long run of plain bytes is decoded as it grows, so the reader's character limit
+  // stops the document before much of it is held here.
+  if (run_.size() >= kRunPiece) {
+    run_.erase(0, Charset(runCodePage_).Decode(run_, out, false));
+  }
 }
 
 void RtfParser::Char(char32_t c, std::u32string& out) {

@@ -10,7 +10,9 @@
 //
 // Invariants: memory does not grow with the nesting depth beyond kMaxDepth groups (deeper
 // groups are read as ignorable) and nothing is recursive, so hostile input cannot
-// exhaust the stack; every byte is looked at once.
+// exhaust the stack; every byte is looked at once. Text bytes are held back only a few
+// kilobytes at most, so each block's text comes out with that block whatever the shape of
+// the document, and a reader that stops at a character limit bounds the memory.
 //
 // Thread-safety: one parser per document, used by one thread.
 #pragma once

@@ -208,10 +208,11 @@ WindowsCharset::~WindowsCharset() = default;
 WindowsCharset::WindowsCharset(WindowsCharset&&) noexcept = default;
 WindowsCharset& WindowsCharset::operator=(WindowsCharset&&) noexcept = default;
 
-void WindowsCharset::Decode(std::string_view bytes, std::u32string& out) const {
+std::size_t WindowsCharset::Decode(std::string_view bytes, std::u32string& out,
+                                   bool last) const {
   if (singleByte_ != nullptr) {
     for (const unsigned char b : bytes) out.push_back(singleByte_->ToCodePoint(b));
-    return;
+    return bytes.size();
   }
   iconv(multiByte_->cd, nullptr, nullptr, nullptr, nullptr);
   char* in = const_cast<char*>(bytes.data());
@@ -225,11 +226,13 @@ void WindowsCharset::Decode(std::string_view bytes, std::u32string& out) const {
     const std::size_t produced = (sizeof buffer - outLeft) / sizeof(wchar_t);
     for (std::size_t k = 0; k < produced; ++k) out.push_back(static_cast<char32_t>(buffer[k]));
     if (rc != static_cast<std::size_t>(-1) || error == E2BIG) continue;
+    if (error != EILSEQ && !last) break;  // EINVAL: a character cut off at the end
     out.push_back(kReplacementChar);
-    if (error != EILSEQ) break;  // EINVAL: a character cut off at the end
+    if (error != EILSEQ) break;
     ++in;
     --inLeft;
   }
+  return last ? bytes.size() : bytes.size() - inLeft;
 }
 
 }  // namespace vexa::intake

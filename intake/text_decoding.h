@@ -65,10 +65,11 @@ class WindowsCharset {
   WindowsCharset& operator=(WindowsCharset&&) noexcept;
 
   int Number() const { return number_; }
-  // Appends the code points of `bytes`, a complete run of text in this code page. Bytes
-  // the code page does not define, and a double-byte character cut off at the end of the
-  // run, give U+FFFD.
-  void Decode(std::string_view bytes, std::u32string& out) const;
+  // Appends the code points of `bytes`, a run of text in this code page, and returns how
+  // many bytes were decoded. Bytes the code page does not define give U+FFFD. A double-byte
+  // character cut off at the end gives U+FFFD when `last`; otherwise it is left undecoded
+  // (not counted), for the caller to pass again in front of the run's next bytes.
+  std::size_t Decode(std::string_view bytes, std::u32string& out, bool last = true) const;
 
  private:
   struct Iconv;

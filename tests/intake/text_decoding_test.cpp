@@ -72,6 +72,24 @@ TEST(RtfParser, DecodesCodePagesUnicodeAndSymbolsAcrossBlockBoundaries) {
   }
 }
 
+TEST(RtfParser, LongPlainRunsComeOutWithTheirBlockAndKeepDoubleByteCharactersWhole) {
+  // A run far longer than what the parser holds back, its pieces cut inside characters.
+  std::string rtf = "{\\rtf1\\ansi\\ansicpg932 x";
+  std::string text = "x";
+  for (int i = 0; i < 5000; ++i) rtf += "\x82\xa0", text += "あ";
+  rtf += "}";
+  for (const std::size_t block : {rtf.size(), std::size_t{1}, std::size_t{4097}}) {
+    EXPECT_EQ(ParseRtf(rtf, block), text) << "in blocks of " << block;
+  }
+
+  // Without any control word, the text of one block is there before the next one.
+  RtfParser parser;
+  std::u32string out;
+  ASSERT_TRUE(parser.Feed("{\\rtf1 ", out));
+  ASSERT_TRUE(parser.Feed(std::string(64 * 1024, 'a'), out));
+  EXPECT_GE(out.size(), 60u * 1024);
+}
+
 // A string literal's bytes, NULs included.
 template <std::size_t N>
 std::string Bytes(const char (&literal)[N]) {
