@@ -148,7 +148,11 @@ XmlPartParser::XmlPartParser(ZipMember& member, XmlHandler& handler) : member_(m
 }
 
 XmlPartParser::~XmlPartParser() {
-  if (parser_ != nullptr) xmlFreeParserCtxt(parser_);
+  if (parser_ == nullptr) return;
+  // A part that declares entities in its internal subset makes libxml2 keep them in a
+  // document of its own even without a tree being built; the context does not free it.
+  if (parser_->myDoc != nullptr) xmlFreeDoc(parser_->myDoc);
+  xmlFreeParserCtxt(parser_);
 }
 
 XmlPartParser::Step XmlPartParser::Parse() {
