@@ -2,12 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "config/day_count.h"
 #include "config/paths.h"
+#include "intake/text_filter.h"
 
 namespace vexa {
 namespace {
@@ -17,18 +21,52 @@ struct DirCloser {
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
-enum class Kind { kFile, kFolder, kOther };
+enum class Kind { kFile, kFolder, kIgnored, kSkipped, kUnreadableFolder };
+
+// The code a failed look-up of a link's target is reported with.
+std::int32_t LinkTargetCode(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return kScanDanglingLink;
+    case ELOOP:
+      return kScanLinkLoop;
+    case ENAMETOOLONG:
+      return kScanPathTooLong;
+    default:
+      return FILTER_E_ACCESS;
+  }
+}
 
 // Regular files and links to regular files are files; folders (never through a link)
-// are folders; everything else (links to folders, broken links, FIFOs, sockets,
-// devices) is left out.
-Kind KindOf(int dir_fd, const char* name, unsigned char d_type, struct stat& st) {
+// are folders. Links to folders are ignored (never entered, so no cycle can arise), as is
+// an entry that vanished since the listing. The rest is skipped with `code`: FIFOs,
+// sockets, devices and links to them (reading them could block or never end), and links
+// that lead nowhere. kUnreadableFolder: the folder being listed cannot be entered.
+Kind KindOf(int dir_fd, const char* name, unsigned char d_type, struct stat& st,
+            std::int32_t& code) {
+  code = kScanNotRegularFile;
   if (d_type == DT_DIR) return Kind::kFolder;
-  if (d_type != DT_REG && d_type != DT_LNK && d_type != DT_UNKNOWN) return Kind::kOther;
-  if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return Kind::kOther;
+  if (d_type != DT_REG && d_type != DT_LNK && d_type != DT_UNKNOWN) return Kind::kSkipped;
+  if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == EACCES) return Kind::kUnreadableFolder;
+    code = FILTER_E_ACCESS;
+    return errno == ENOENT ? Kind::kIgnored : Kind::kSkipped;
+  }
   if (S_ISDIR(st.st_mode)) return Kind::kFolder;
-  if (S_ISLNK(st.st_mode) && fstatat(dir_fd, name, &st, 0) != 0) return Kind::kOther;
-  return S_ISREG(st.st_mode) ? Kind::kFile : Kind::kOther;
+  if (S_ISLNK(st.st_mode)) {
+    if (fstatat(dir_fd, name, &st, 0) != 0) {
+      code = LinkTargetCode(errno);
+      return Kind::kSkipped;
+    }
+    if (S_ISDIR(st.st_mode)) return Kind::kIgnored;
+  }
+  return S_ISREG(st.st_mode) ? Kind::kFile : Kind::kSkipped;
+}
+
+// The code an unlistable folder is reported with.
+std::int32_t FolderCode(int error) {
+  return error == ENAMETOOLONG ? kScanPathTooLong : kScanFolderUnreadable;
 }
 
 Tfiler FilerOf(const struct stat& st) { return Tfiler{ScannerTime(st.st_mtime), st.st_size}; }
@@ -65,13 +103,22 @@ void TF_tree::Scan(std::string_view startPath) {
 
   struct stat st {};
   if (stat(path.c_str(), &st) == 0) {
-    if (S_ISREG(st.st_mode)) {
-      const std::string folder = FilePathPart(path);
-      const std::string name = FileNamePart(path);
-      if (Passes(folder, name)) Append(folder, name, FilerOf(st));
-    } else if (S_ISDIR(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) {
       ListFolder(path.back() == '/' ? path : path + '/');
+      return;
     }
+    const std::string folder = FilePathPart(path);
+    const std::string name = FileNamePart(path);
+    if (!Passes(folder, name)) return;
+    if (S_ISREG(st.st_mode)) {
+      Append(folder, name, FilerOf(st));
+    } else {
+      skipped_.emplace_back(path, kScanNotRegularFile);
+    }
+    return;
+  }
+  if (errno == ENAMETOOLONG) {
+    skipped_.emplace_back(path, kScanPathTooLong);
     return;
   }
 
@@ -83,7 +130,8 @@ void TF_tree::Scan(std::string_view startPath) {
   if (!dir) return;
   while (const dirent* entry = readdir(dir.get())) {
     if (IsDotOrDotDot(entry->d_name) || !MatchesMask(entry->d_name, pattern, true)) continue;
-    if (KindOf(dirfd(dir.get()), entry->d_name, entry->d_type, st) == Kind::kFile &&
+    std::int32_t code = 0;
+    if (KindOf(dirfd(dir.get()), entry->d_name, entry->d_type, st, code) == Kind::kFile &&
         Passes(folder, entry->d_name)) {
       Append(folder, entry->d_name, FilerOf(st));
     }
@@ -97,31 +145,52 @@ void TF_tree::ListFolder(const std::string& folder) {
   struct Item {
     std::string name;
     Kind kind;
+    std::int32_t code;  // for kSkipped
     Tfiler file;
   };
   std::vector<Item> items;
+  const auto unreadable = [&](std::int32_t code) {
+    skipped_.emplace_back(folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder, code);
+  };
   {
     DirHandle dir(opendir(folder.c_str()));
-    if (!dir) return;
+    if (!dir) {
+      if (errno != ENOENT) unreadable(FolderCode(errno));
+      return;
+    }
     const int fd = dirfd(dir.get());
     struct stat st {};
+    // A folder that can be listed but not entered gives names without anything to list.
+    if (fstatat(fd, ".", &st, 0) != 0) return unreadable(kScanFolderUnreadable);
     while (const dirent* entry = readdir(dir.get())) {
       if (IsDotOrDotDot(entry->d_name)) continue;
       if (entry->d_type == DT_DIR && !Recursive) continue;
       // Masks first where the name alone decides, to spare a stat per excluded file.
-      if ((entry->d_type == DT_REG || entry->d_type == DT_LNK) && !Passes(folder, entry->d_name)) {
+      if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN &&
+          !Passes(folder, entry->d_name)) {
         continue;
       }
-      const Kind kind = KindOf(fd, entry->d_name, entry->d_type, st);
-      if (kind == Kind::kOther || (kind == Kind::kFolder && !Recursive)) continue;
-      items.push_back({entry->d_name, kind, kind == Kind::kFile ? FilerOf(st) : Tfiler{}});
+      std::int32_t code = 0;
+      Kind kind = KindOf(fd, entry->d_name, entry->d_type, st, code);
+      if (kind == Kind::kUnreadableFolder) return unreadable(kScanFolderUnreadable);
+      if (kind == Kind::kIgnored || (kind == Kind::kFolder && !Recursive)) continue;
+      // A file whose path no program could open (a folder's shows when it is opened).
+      if (kind == Kind::kFile && folder.size() + std::strlen(entry->d_name) >= PATH_MAX) {
+        kind = Kind::kSkipped;
+        code = kScanPathTooLong;
+      }
+      items.push_back({entry->d_name, kind, code, kind == Kind::kFile ? FilerOf(st) : Tfiler{}});
     }
   }
   for (const Item& item : items) {
-    if (item.kind == Kind::kFile) {
-      if (Passes(folder, item.name)) Append(folder, item.name, item.file);
-    } else {
+    if (item.kind == Kind::kFolder) {
       ListFolder(folder + item.name + '/');
+    } else if (Passes(folder, item.name)) {
+      if (item.kind == Kind::kFile) {
+        Append(folder, item.name, item.file);
+      } else {
+        skipped_.emplace_back(folder + item.name, item.code);
+      }
     }
   }
 }

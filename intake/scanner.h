@@ -8,8 +8,11 @@
 // as the listing gives them. Entries come in listing order, each subfolder's files where
 // the subfolder appeared in its parent's listing (depth first). Only regular files and
 // symbolic links to regular files become entries; links to folders are not entered (so no
-// cycle can arise), and FIFOs, sockets and devices are left out (reading them could block
-// or never end). Hidden files are listed like any other.
+// cycle can arise). FIFOs, sockets, devices, links to them, links that lead nowhere or in
+// a loop, files whose path is longer than the system allows (whose names pass the masks)
+// and folders that cannot be listed or entered are not entries but skipped entries, each
+// with the code of its reason (kScan* or FILTER_E_ACCESS of text_filter.h), so none is
+// left out silently. Hidden files are listed like any other.
 //
 // Thread-safety: a TF_tree is used by one thread at a time; distinct scanners may run
 // concurrently.
@@ -49,10 +52,11 @@ class TF_tree {
   // When false, subfolders of the start folder are not entered.
   bool Recursive = true;
 
-  // Appends the files under `startPath` to the entries. Blanks and control characters
-  // around the path are ignored. A path holding "*" or "?" in its last component lists
-  // the first matching entry of its folder when that is a file. Missing, unreadable or
-  // vanishing folders and files contribute nothing; never throws for them (only
+  // Appends the files under `startPath` to the entries, and what it cannot list to the
+  // skipped entries. Blanks and control characters around the path are ignored. A path
+  // holding "*" or "?" in its last component lists the first matching entry of its
+  // folder when that is a file. Missing or vanishing folders and files contribute
+  // nothing; unreadable ones only skipped entries. Never throws for them (only
   // std::bad_alloc can escape).
   void Scan(std::string_view startPath);
 
@@ -61,6 +65,14 @@ class TF_tree {
   const std::string& EntryPath(int i) const { return entries_[static_cast<std::size_t>(i)].first; }
   const Tfiler& Entry(int i) const { return entries_[static_cast<std::size_t>(i)].second; }
 
+  // What the scans met but could not list, in the order met: the full path (a folder's
+  // without its trailing "/") and the reason code.
+  struct Skipped {
+    std::string path;
+    std::int32_t code;
+  };
+  const std::vector<Skipped>& SkippedEntries() const { return skipped_; }
+
  private:
   void ListFolder(const std::string& folder);
   // The entry test: whether a file named `name` in `folder` (with its "/") is listed.
@@ -68,6 +80,7 @@ class TF_tree {
   void Append(const std::string& folder, std::string_view name, const Tfiler& file);
 
   std::vector<std::pair<std::string, Tfiler>> entries_;
+  std::vector<Skipped> skipped_;
 };
 
 }  // namespace vexa

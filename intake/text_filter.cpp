@@ -218,6 +218,16 @@ std::string FilterErrorText(std::int32_t code) {
       return "Protected by password";
     case FILTER_E_UNKNOWNFORMAT:
       return "The document format is not recognized";
+    case kScanNotRegularFile:
+      return "not a regular file";
+    case kScanDanglingLink:
+      return "link target is missing";
+    case kScanLinkLoop:
+      return "link loops back on itself";
+    case kScanFolderUnreadable:
+      return "folder cannot be read";
+    case kScanPathTooLong:
+      return "path too long";
     default: {
       char buffer[32];
       std::snprintf(buffer, sizeof buffer, "error code %X", static_cast<std::uint32_t>(code));

@@ -42,6 +42,18 @@ inline constexpr std::int32_t kFilterHelperFailed = static_cast<std::int32_t>(0x
 inline constexpr std::int32_t kFilterHelperTimeout = static_cast<std::int32_t>(0xA0041702);
 // An unexpected failure of the extraction itself (for example, memory exhausted).
 inline constexpr std::int32_t kFilterInternalError = static_cast<std::int32_t>(0xA0041703);
+// Codes of the file tree scanner, for entries it meets but cannot list (see TF_tree),
+// each with a reason text of its own in FilterErrorText.
+// A FIFO, socket or device, or a link to one: "not a regular file".
+inline constexpr std::int32_t kScanNotRegularFile = static_cast<std::int32_t>(0xA0041711);
+// A link whose target does not exist: "link target is missing".
+inline constexpr std::int32_t kScanDanglingLink = static_cast<std::int32_t>(0xA0041712);
+// A link that leads back to itself through other links: "link loops back on itself".
+inline constexpr std::int32_t kScanLinkLoop = static_cast<std::int32_t>(0xA0041713);
+// A folder that cannot be listed or entered: "folder cannot be read".
+inline constexpr std::int32_t kScanFolderUnreadable = static_cast<std::int32_t>(0xA0041714);
+// A path longer than the system allows: "path too long".
+inline constexpr std::int32_t kScanPathTooLong = static_cast<std::int32_t>(0xA0041715);
 
 // A filter the user added in the configuration: files whose name matches `mask` (one or
 // more wildcard masks separated by ";", matched without regard to case) are read by running
@@ -81,8 +93,9 @@ class TFile_filter {
 };
 
 // The reason the run's report gives for a result code: "Access denied", "Protected by
-// password", "The document format is not recognized", or for any other code, 0 included,
-// "error code " and the code in upper-case hexadecimal without leading zeros.
+// password", "The document format is not recognized", the texts of the scanner codes
+// above, or for any other code, 0 included, "error code " and the code in upper-case
+// hexadecimal without leading zeros.
 std::string FilterErrorText(std::int32_t code);
 
 }  // namespace vexa

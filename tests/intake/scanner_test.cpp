@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "config/day_count.h"
+#include "intake/text_filter.h"
 #include "support/temp_home.h"
 
 namespace vexa {
@@ -111,6 +113,105 @@ TEST_F(ScannerTest, LinksFifosAndUnreachableFolders) {
   EXPECT_EQ(List((root_ / "no_such").string()), Names{});
   EXPECT_EQ(List(""), Names{});
   EXPECT_EQ(List("   "), Names{});
+}
+
+// A chain of folders below `parent` whose full path grows past PATH_MAX, made and
+// removed through descriptors (no path of it can be used whole).
+class DeepChain {
+ public:
+  explicit DeepChain(const fs::path& parent) : name_(200, 'd') {
+    int fd = open(parent.c_str(), O_DIRECTORY | O_RDONLY);
+    for (std::size_t length = parent.string().size(); fd >= 0 && length <= PATH_MAX;
+         length += name_.size() + 1) {
+      if (mkdirat(fd, name_.c_str(), 0700) != 0) break;
+      const int next = openat(fd, name_.c_str(), O_DIRECTORY | O_RDONLY);
+      fds_.push_back(fd);
+      fd = next;
+    }
+    if (fd >= 0) {
+      close(openat(fd, "deep.txt", O_CREAT | O_WRONLY, 0600));
+      fds_.push_back(fd);
+    }
+  }
+  ~DeepChain() {
+    if (fds_.empty()) return;
+    unlinkat(fds_.back(), "deep.txt", 0);
+    for (std::size_t i = fds_.size() - 1; i > 0; --i) {
+      close(fds_[i]);
+      unlinkat(fds_[i - 1], name_.c_str(), AT_REMOVEDIR);
+    }
+    close(fds_[0]);
+  }
+  DeepChain(const DeepChain&) = delete;
+  DeepChain& operator=(const DeepChain&) = delete;
+
+  bool Made() const { return fds_.size() > 2; }
+
+ private:
+  std::string name_;
+  std::vector<int> fds_;  // each folder of the chain, the parent first
+};
+
+TEST_F(ScannerTest, ReportsEveryEntryItCannotListWithItsReason) {
+  const fs::path h = root_ / "h";
+  Touch("h/file.txt");
+  ASSERT_EQ(mkfifo((h / "pipe.txt").c_str(), 0600), 0);
+  ASSERT_EQ(mknod((h / "socket").c_str(), S_IFSOCK | 0600, 0), 0);
+  fs::create_symlink(h / "missing", h / "dangling.txt");
+  fs::create_symlink(h / "loop2", h / "loop1");
+  fs::create_symlink(h / "loop1", h / "loop2");
+  fs::create_symlink("/dev/null", h / "null.txt");
+  fs::create_directory_symlink(root_, h / "folder_link");  // neither entered nor reported
+  Touch("h/locked/inside.txt");
+  Touch("h/blind/inside.txt");
+  struct Unlock {
+    fs::path h;
+    ~Unlock() {
+      for (const char* folder : {"locked", "blind"}) chmod((h / folder).c_str(), 0700);
+    }
+  } unlock{h};
+  ASSERT_EQ(chmod((h / "locked").c_str(), 0), 0);
+  ASSERT_EQ(chmod((h / "blind").c_str(), 0400), 0);  // listed, but never entered
+  // Permissions do not bind every user (root): those rows are left out then.
+  const bool permissions_bind = access((h / "locked").c_str(), R_OK) != 0;
+  fs::create_directories(h / "deep");
+  const DeepChain chain(h / "deep");
+  ASSERT_TRUE(chain.Made());
+
+  struct Case {
+    std::string name;
+    std::int32_t code;
+    bool masked;  // passes the mask "*.txt"
+  };
+  std::vector<Case> cases = {
+      {"pipe.txt", kScanNotRegularFile, true},    {"socket", kScanNotRegularFile, false},
+      {"dangling.txt", kScanDanglingLink, true},  {"loop1", kScanLinkLoop, false},
+      {"loop2", kScanLinkLoop, false},            {"null.txt", kScanNotRegularFile, true},
+      {"deep/d…", kScanPathTooLong, true},  // a folder: masks do not apply
+  };
+  Names listed = {"h/file.txt"};
+  if (permissions_bind) {
+    cases.push_back({"locked", kScanFolderUnreadable, true});
+    cases.push_back({"blind", kScanFolderUnreadable, true});
+  } else {
+    listed = {"h/blind/inside.txt", "h/file.txt", "h/locked/inside.txt"};
+  }
+  for (const bool masked : {false, true}) {
+    TF_tree tree;
+    if (masked) tree.IncludeMasks = {"*.txt"};
+    tree.Scan(h.string());
+    std::vector<std::string> got, expected;
+    for (const auto& [path, code] : tree.SkippedEntries()) {
+      std::string name = path.substr(h.string().size() + 1);
+      if (name.starts_with("deep/")) name = "deep/d…";
+      got.push_back(name + ": " + FilterErrorText(code));
+    }
+    for (const Case& c : cases) {
+      if (c.masked || !masked) expected.push_back(c.name + ": " + FilterErrorText(c.code));
+    }
+    EXPECT_EQ(Sorted(got), Sorted(expected)) << (masked ? "with a mask" : "without masks");
+    EXPECT_EQ(Sorted(Paths(tree)), listed);
+  }
 }
 
 TEST_F(ScannerTest, SingleFilesPatternsAndAppendingScans) {
