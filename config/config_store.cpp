@@ -12,12 +12,14 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 namespace vexa {
 namespace {
 
-// A hand-edited "Count" beyond this is not believed: it must not exhaust memory.
+// Gaps between item elements read as empty items only up to this length, so that a
+// hand-edited item number cannot exhaust memory.
 constexpr long long kMaxListCount = 1'000'000;
 
 std::string_view Trimmed(std::string_view text) {
@@ -74,6 +76,18 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Rewrites an existing file through its own inode, which keeps its owner, group and mode.
+// Not atomic: used only where a rename cannot keep them.
+void SaveInPlace(const std::string& target, std::string_view bytes) {
+  const auto failure = [&target] {
+    return std::runtime_error("Can't save file " + target + " (" + std::strerror(errno) + ")");
+  };
+  FileDescriptor fd(open(target.c_str(), O_WRONLY | O_CLOEXEC));
+  if (fd.get() < 0 || !WriteAll(fd.get(), bytes) ||
+      ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0 || !fd.Close())
+    throw failure();
+}
+
 }  // namespace
 
 int IntegerOfText(std::string_view text) {
@@ -126,13 +140,26 @@ std::optional<std::vector<const XmlElement*>> ConfigReader::Items(std::string_vi
   const XmlElement* list = Find(key);
   if (!list) return std::nullopt;
   const XmlElement* count_element = list->Find("Count");
-  const long long count = std::clamp<long long>(
-      count_element ? IntegerOfText(count_element->text) : 0, 0, kMaxListCount);
-  std::vector<const XmlElement*> items(static_cast<std::size_t>(count), nullptr);
+  const long long count = count_element ? std::max(IntegerOfText(count_element->text), 0) : 0;
+  // The first element of each number below "Count"; the list ends at the last of them.
+  std::vector<std::pair<long long, const XmlElement*>> present;
   for (const XmlElement& child : list->children) {
     const long long n = ItemNumber(child);
-    if (n >= 0 && n < count && !items[n]) items[n] = &child;
+    if (n >= 0 && n < count) present.emplace_back(n, &child);
   }
+  std::stable_sort(present.begin(), present.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  present.erase(std::unique(present.begin(), present.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                present.end());
+  const long long length = present.empty() ? 0 : present.back().first + 1;
+  std::vector<const XmlElement*> items;
+  if (length > kMaxListCount) {
+    for (const auto& [n, element] : present) items.push_back(element);
+    return items;
+  }
+  items.assign(static_cast<std::size_t>(length), nullptr);
+  for (const auto& [n, element] : present) items[static_cast<std::size_t>(n)] = element;
   return items;
 }
 
@@ -222,26 +249,46 @@ void ConfigStore::Save(const XmlDocument& document) {
     target = real;
     free(real);
   }
+  const auto failure = [&target](int error) {
+    return std::runtime_error("Can't save file " + target + " (" + std::strerror(error) + ")");
+  };
   struct stat old {};
   const bool exists = stat(target.c_str(), &old) == 0;
   if (exists && (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return;  // read-only
+  // Renaming over a file this process may not write would take it from its owner.
+  if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) throw failure(errno);
+  const std::string bytes = SerializeXml(document);
 
   static std::atomic<unsigned> serial{0};
   const std::string temp =
       target + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-  bool ok;
+  int error = 0;
   {
     FileDescriptor fd(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (fd.get() < 0) return;
-    ok = WriteAll(fd.get(), SerializeXml(document));
-    if (ok && exists) {
-      // Keep the file's owner and mode; a writer without the right to chown keeps its own.
-      ok = (fchown(fd.get(), old.st_uid, old.st_gid) == 0 || errno == EPERM) &&
-           fchmod(fd.get(), old.st_mode & 07777) == 0;
+    if (fd.get() < 0) {
+      // A folder that takes no new file may still hold a file we can write.
+      if (exists && errno == EACCES) return SaveInPlace(target, bytes);
+      throw failure(errno);
     }
-    ok = fd.Close() && ok;
+    bool ok = WriteAll(fd.get(), bytes);
+    if (ok && exists) {
+      if (fchown(fd.get(), old.st_uid, old.st_gid) != 0) {
+        const int chown_error = errno;
+        fd.Close();
+        unlink(temp.c_str());
+        if (chown_error != EPERM) throw failure(chown_error);
+        return SaveInPlace(target, bytes);  // keeps the owner a rename would change
+      }
+      ok = fchmod(fd.get(), old.st_mode & 07777) == 0;
+    }
+    if (!ok) error = errno;
+    if (!fd.Close() && ok) ok = false, error = errno;
   }
-  if (!ok || rename(temp.c_str(), target.c_str()) != 0) unlink(temp.c_str());
+  if (error == 0 && rename(temp.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
+    unlink(temp.c_str());
+    throw failure(error);
+  }
 }
 
 void ConfigStore::Update(const std::function<void(ConfigWriter&)>& edit) {

@@ -6,15 +6,20 @@
 // at the end of their parent. Value encodings: integers as decimal text (text that is not
 // a decimal number reads as -1); Booleans as "TRUE"/"FALSE" (reading also takes YES/Y/NO/N
 // in any case, and any other text as an integer, non-zero being true); date-times as
-// DateTimeText; a list as the elements Item0..ItemN-1 followed by "Count" holding N, each
-// item holding a text or, for a record, one child element per field.
+// StoredDateTimeText (any locale's DateTimeText also reads); a list as the elements
+// Item0..ItemN-1 followed by "Count" holding N, each item holding a text or, for a
+// record, one child element per field. A list reads no further than its last item
+// element: a "Count" above it (a hand edit) adds no empty items.
 //
 // ConfigStore keeps nothing but its file name: every read reloads the file (a missing or
 // empty file reads as an empty tree) and every write reloads, changes and saves the whole
 // file at once, so processes sharing the file see each other's changes; of two writes at
-// the same moment the later wins. A file without write permission bits is never written,
-// and a failed save is ignored (the change is lost). Saving replaces the file by rename,
-// so a reader never sees a half-written file.
+// the same moment the later wins. A file without write permission bits is never written
+// (silently: the user protected it); any other save that does not reach the disk throws.
+// Saving replaces the file by rename, so a reader never sees a half-written file, and the
+// new file keeps the owner and mode of the old one. Where the rename would hand the file
+// to another owner (a writer that may write the file but not chown it) or the folder
+// cannot take a new file, the file is rewritten in place instead.
 //
 // Thread-safety: a ConfigStore may be read from several threads at once (reads change
 // nothing in the object); writes from several threads race like writes from several
@@ -63,11 +68,12 @@ class RecordLayout {
         std::move(name), [member](T& r, const std::string& v) { r.*member = BooleanOfText(v); },
         [member](const T& r) { return BooleanText(r.*member); });
   }
-  // Throws std::runtime_error on reading a text that is not a date and time.
+  // Stored as StoredDateTimeText; read in any form DayCountOfText knows. A text none of
+  // them reads gives kUnknownDayCount, so one bad date never costs the rest of a list.
   RecordLayout& DateTime(std::string name, double T::*member) {
     return Add(
-        std::move(name), [member](T& r, const std::string& v) { r.*member = ParseDateTimeText(v); },
-        [member](const T& r) { return DateTimeText(r.*member); });
+        std::move(name), [member](T& r, const std::string& v) { r.*member = DayCountOfText(v); },
+        [member](const T& r) { return StoredDateTimeText(r.*member); });
   }
 
   // Fills the fields of `record` whose elements exist below `item`.
@@ -125,8 +131,10 @@ class ConfigReader {
     return true;
   }
 
-  // The item elements of the list at `key` in order ("Count" of them; null for a missing
-  // item), or nothing when the key is missing.
+  // The item elements of the list at `key` in order, or nothing when the key is missing:
+  // "Count" of them, null for a missing item, but none past the last item element that
+  // exists. A list whose gaps would need more than a million entries holds only the items
+  // that exist.
   std::optional<std::vector<const XmlElement*>> Items(std::string_view key) const;
 
  private:
@@ -174,9 +182,11 @@ class ConfigStore {
   // The file's tree; a new tree when the file is missing or empty. Throws XmlError when it
   // cannot be parsed and std::runtime_error when it exists but cannot be read.
   XmlDocument Load() const;
-  // Writes the tree to the file unless the file is read-only; failures are ignored.
+  // Writes the tree to the file unless the file is read-only. Throws std::runtime_error
+  // ("Can't save file <name> (<reason>)") when the file cannot be written: the folder or
+  // the file is not writable by this process, the disk is full.
   void Save(const XmlDocument& document);
-  // Loads, lets `edit` change the tree, saves. Throws what Load throws.
+  // Loads, lets `edit` change the tree, saves. Throws what Load and Save throw.
   void Update(const std::function<void(ConfigWriter&)>& edit);
 
   // The reads of ConfigReader, each on a freshly loaded file.

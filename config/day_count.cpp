@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <initializer_list>
 #include <stdexcept>
 
 namespace vexa {
@@ -74,39 +76,98 @@ std::time_t TimeFromDayCount(double days) {
 }
 
 std::string DateTimeText(double days) {
+  if (!IsKnownDayCount(days)) return {};
   const std::tm tm = FieldsOf(days);
   char buffer[128];
   const std::size_t n = std::strftime(buffer, sizeof buffer, "%x %X", &tm);
   return std::string(buffer, n);
 }
 
+std::string StoredDateTimeText(double days) {
+  if (!IsKnownDayCount(days)) return {};
+  const std::tm tm = FieldsOf(days);
+  char buffer[64];
+  const int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d",
+                              tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                              tm.tm_min, tm.tm_sec);
+  return std::string(buffer, static_cast<std::size_t>(n));
+}
+
 namespace {
 
-bool ParseInCurrentLocale(const std::string& text, std::tm& tm) {
-  const char* end = strptime(text.c_str(), "%x %X", &tm);
+// "YYYY-MM-DD hh:mm:ss" with every field in range.
+bool ParseStoredForm(std::string_view text, std::tm& tm) {
+  constexpr std::string_view kShape = "dddd-dd-dd dd:dd:dd";
+  if (text.size() != kShape.size()) return false;
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return false;
+  }
+  const auto number = [&](std::size_t at, std::size_t length) {
+    int value = 0;
+    for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+  };
+  tm.tm_year = number(0, 4) - 1900;
+  tm.tm_mon = number(5, 2) - 1;
+  tm.tm_mday = number(8, 2);
+  tm.tm_hour = number(11, 2);
+  tm.tm_min = number(14, 2);
+  tm.tm_sec = number(17, 2);
+  return tm.tm_mon >= 0 && tm.tm_mon < 12 && tm.tm_mday >= 1 && tm.tm_mday <= 31 &&
+         tm.tm_hour < 24 && tm.tm_min < 60 && tm.tm_sec < 61;
+}
+
+// The whole text in `format` under the calling thread's locale.
+bool ParseInThreadLocale(const std::string& text, const char* format, std::tm& tm) {
+  tm = std::tm{};
+  const char* end = strptime(text.c_str(), format, &tm);
   return end != nullptr && *end == '\0';
+}
+
+// The whole text in one of `formats` under the LC_TIME of `name` ("" for the
+// environment's), for this thread only.
+bool ParseInNamedLocale(const char* name, std::initializer_list<const char*> formats,
+                        const std::string& text, std::tm& tm) {
+  const locale_t named = newlocale(LC_TIME_MASK, name, static_cast<locale_t>(0));
+  if (!named) return false;
+  const locale_t previous = uselocale(named);
+  bool read = false;
+  for (const char* format : formats)
+    if ((read = ParseInThreadLocale(text, format, tm))) break;
+  uselocale(previous);
+  freelocale(named);
+  return read;
 }
 
 }  // namespace
 
-double ParseDateTimeText(std::string_view text) {
-  const std::string copy(text);
+double DayCountOfText(std::string_view text) {
   std::tm tm{};
-  bool read = ParseInCurrentLocale(copy, tm);
-  // A process that never chose its locale (the host of the automation library, such as
-  // python3) still reads in the C locale what the indexer wrote in the user's: try the
-  // user's locale from the environment too, for this thread only.
-  if (!read) {
-    if (locale_t user = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0))) {
-      const locale_t previous = uselocale(user);
-      tm = std::tm{};
-      read = ParseInCurrentLocale(copy, tm);
-      uselocale(previous);
-      freelocale(user);
-    }
-  }
-  if (!read) throw std::runtime_error("\"" + copy + "\" is not a valid date and time");
-  return DayCountOf(tm);
+  if (ParseStoredForm(text, tm)) return DayCountOf(tm);
+  // Earlier versions wrote "%x %X" in the writer's locale. The reader may be in another
+  // one: a cron job, "env -i" or a host of the automation library keeps "C" while the
+  // indexer ran in the user's, and the other way round. So the reader's locale, the
+  // environment's, then the forms of "C" and of the common locales (2-digit years first,
+  // so that "C"'s texts do not read as the year 24).
+  const std::string copy(text);
+  if (ParseInThreadLocale(copy, "%x %X", tm) || ParseInNamedLocale("", {"%x %X"}, copy, tm) ||
+      ParseInNamedLocale("C",
+                         {"%m/%d/%y %H:%M:%S",       // C
+                          "%m/%d/%Y %I:%M:%S %p",    // en_US
+                          "%d.%m.%Y %H:%M:%S",       // de_DE, ru_RU, pl_PL and kin
+                          "%d/%m/%Y %H:%M:%S",       // fr_FR, es_ES, it_IT and kin
+                          "%d/%m/%y %H:%M:%S"},      // en_GB
+                         copy, tm))
+    return DayCountOf(tm);
+  return kUnknownDayCount;
+}
+
+double ParseDateTimeText(std::string_view text) {
+  const double days = DayCountOfText(text);
+  if (!IsKnownDayCount(days))
+    throw std::runtime_error("\"" + std::string(text) + "\" is not a valid date and time");
+  return days;
 }
 
 }  // namespace vexa

@@ -5,12 +5,15 @@
 // Conversions between a day count and local calendar fields are pure arithmetic; only
 // the conversions from and to time_t consult the local time zone (localtime_r/mktime).
 // Texts for users follow the process's C locale (LC_TIME, as set by setlocale(LC_ALL, "")
-// at program start): the short date, a blank and the long time ("%x %X").
+// at program start): the short date, a blank and the long time ("%x %X"). Texts kept in
+// files that other processes read (the list of indexes) use one form instead, whatever
+// the locale of the writer: "YYYY-MM-DD hh:mm:ss", local time.
 // Thread-safety: every function may be called from any thread; the text functions read
 // the global locale, which must not be changed concurrently.
 #pragma once
 
 #include <ctime>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -31,13 +34,26 @@ double Now();
 // A local time that does not exist or occurs twice (DST change) resolves as mktime does.
 std::time_t TimeFromDayCount(double days);
 
+// The day count of a date and time that is not known (a stored text no form reads).
+inline constexpr double kUnknownDayCount = std::numeric_limits<double>::quiet_NaN();
+inline bool IsKnownDayCount(double days) { return days == days; }
+
 // The day count as the user's short date, a blank and the long time ("%x %X" under
-// LC_TIME), rounded to the nearest second.
+// LC_TIME), rounded to the nearest second; empty for an unknown day count.
 std::string DateTimeText(double days);
 
-// Reads a text written by DateTimeText under the same locale back into a day count.
-// Throws std::runtime_error("\"%s\" is not a valid date and time") when the whole text
-// does not read as a date and time.
+// The day count in the stored form "YYYY-MM-DD hh:mm:ss", rounded to the nearest second;
+// empty for an unknown day count.
+std::string StoredDateTimeText(double days);
+
+// Reads a date and time in the stored form or in any form DateTimeText writes under the
+// process's locale, under the user's locale of the environment (LC_ALL, LC_TIME, LANG) or
+// under "C", so a text written by a process in another locale reads too. Returns
+// kUnknownDayCount when the whole text reads in none of them.
+double DayCountOfText(std::string_view text);
+
+// DayCountOfText that throws std::runtime_error("\"%s\" is not a valid date and time")
+// for a text no form reads.
 double ParseDateTimeText(std::string_view text);
 
 }  // namespace vexa

@@ -126,7 +126,12 @@ void InitPathsAt(const std::string& program_folder) {
 
   std::vector<std::string> indexed;
   f.config->ReadList("Indexed_paths", indexed);
-  if (indexed.empty()) f.config->WriteList("Indexed_paths", {DocumentsFolder()});
+  // Only a default: a configuration the process cannot write (a portable placement on
+  // read-only media, a host running as another user) must not stop the start-up.
+  try {
+    if (indexed.empty()) f.config->WriteList("Indexed_paths", {DocumentsFolder()});
+  } catch (const std::runtime_error&) {
+  }
 
   f.logs = vendor + "/Logs";
   f.profiles = vendor + "/Profiles";

@@ -10,7 +10,9 @@
 //
 // The list of indexes is the list of records "Indexes" of the configuration file
 // (fields "ifile", "title", "dt", "tag"), the register of index files that were filled
-// at least once; entries are unique by "ifile" without regard to letter case.
+// at least once; entries are unique by "ifile" without regard to letter case. "dt" is
+// stored in one form whatever the writer's locale ("2026-12-11 16:09:46", local time),
+// so processes in any locale read the list; the locale forms of earlier files read too.
 //
 // Thread-safety: objects are short-lived and used by one thread; the files are read and
 // written whole (see config_store.h).
@@ -71,8 +73,9 @@ class TIndp {
   void LoadProfile(const std::string& path, const std::string& section = "Index");
   // Writes every field not in `save_exclusions` below `section` of the file `path`,
   // updating an existing file in place: elements that are not written keep their values,
-  // items beyond the new count are removed. A file that cannot be written stays as it was,
-  // without an error. Throws XmlError when an existing file cannot be parsed.
+  // items beyond the new count are removed. A read-only file stays as it was, without an
+  // error. Throws XmlError when an existing file cannot be parsed and std::runtime_error
+  // when the file cannot be written (ConfigStore::Save).
   void SaveProfile(const std::string& path, const std::string& section = "Index") const;
 
   // title + ifile + tag, then per item path + incl + excl + ("-1" if enabled, else "0"):
@@ -89,7 +92,8 @@ std::string ProfileName(const std::string& file);
 struct TIndexItem {
   std::string ifile;    // path of the index file, the key of the entry
   std::string title;    // the profile's title at the last completed run
-  double dt = 0;        // day count at which the last completed run ended
+  double dt = 0;        // day count at which the last completed run ended, or
+                        // kUnknownDayCount when the stored text reads in no form
   std::string tag;      // the profile's tag at the last completed run
   bool Exists = false;  // not stored: the index file existed when the list was loaded
 };
@@ -102,10 +106,12 @@ class TindexList {
   std::vector<TIndexItem> items;
 
   // Reads "Indexes" into `items` (left unchanged when the key is missing) and sets every
-  // entry's Exists. Throws std::runtime_error when a "dt" cannot be read, XmlError when
-  // the file cannot be parsed.
+  // entry's Exists. A "dt" that reads in no form leaves the entry with an unknown date.
+  // Throws XmlError when the file cannot be parsed.
   void LoadIndexList();
-  // Writes `items` to "Indexes".
+  // Writes `items` to "Indexes", each "dt" in the stored form of StoredDateTimeText.
+  // Throws std::runtime_error ("Can't save file <name> (<reason>)") when the
+  // configuration file cannot be written; a read-only file is skipped silently.
   void SaveIndexList();
 
   // The first entry whose ifile equals `ifile` without regard to letter case, or null.

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 
 #include "support/temp_home.h"
 
@@ -10,6 +15,8 @@ namespace {
 
 using test::ReadFile;
 using test::WriteFile;
+
+constexpr uid_t kNobody = 65534;
 
 const std::string kHead =
     "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
@@ -104,10 +111,113 @@ TEST_F(ConfigStoreTest, ReadOnlyFileIsNeverWritten) {
   EXPECT_EQ(ReadFile(File()), original);
 }
 
-TEST_F(ConfigStoreTest, FailedSaveIsIgnored) {
-  ConfigStore store((home_ / "no-such-folder/x.xml").string(), "c");
-  EXPECT_NO_THROW(store.WriteInteger("Pagelen", 30));
-  EXPECT_EQ(store.ReadInteger("Pagelen", 20), 20);
+// Runs `work` with the rights of an ordinary user: in a child process that gives up root
+// when the test runs as root, else directly. Returns the exit code `work` gives.
+int AsOrdinaryUser(const std::function<int()>& work) {
+  if (geteuid() != 0) return work();
+  const pid_t child = fork();
+  if (child == 0) {
+    const bool dropped = setgid(kNobody) == 0 && setuid(kNobody) == 0;
+    _exit(dropped ? work() : 99);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+}
+
+uid_t OwnerOf(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_uid;
+}
+
+TEST_F(ConfigStoreTest, SaveThatCannotReachTheDiskIsReported) {
+  const std::string original = "<Configuration><Pagelen>5</Pagelen></Configuration>";
+  const struct {
+    const char* name;
+    const char* file;  // below the home folder
+    mode_t folder_mode;
+    bool exists;       // the file exists (mode 0644, owned by the test's user)
+  } cases[] = {
+      {"missing folder", "no-such-folder/x.xml", 0777, false},
+      {"folder not writable", "locked/x.xml", 0555, false},
+      {"file of another user", "shared/x.xml", 0777, true},
+  };
+  chmod(home_.Path().c_str(), 0755);
+  for (const auto& c : cases) {
+    const std::filesystem::path file = home_ / c.file;
+    const std::filesystem::path folder = file.parent_path();
+    if (std::string(c.name) != "missing folder") {
+      std::filesystem::create_directories(folder);
+      if (c.exists) WriteFile(file, original), chmod(file.c_str(), 0644);
+      chmod(folder.c_str(), c.folder_mode);
+    }
+    const int outcome = AsOrdinaryUser([&] {
+      try {
+        ConfigStore(file.string(), "c").WriteInteger("Pagelen", 30);
+        return 0;
+      } catch (const std::runtime_error& e) {
+        return std::string(e.what()).starts_with("Can't save file ") ? 1 : 2;
+      }
+    });
+    if (geteuid() != 0 && c.exists) continue;  // needs a second user
+    EXPECT_EQ(outcome, 1) << c.name;
+    EXPECT_EQ(ReadFile(file), c.exists ? original : "") << c.name;
+    if (c.exists) {
+      EXPECT_EQ(OwnerOf(file.string()), geteuid()) << c.name;
+    }
+    chmod(folder.c_str(), 0777);
+  }
+}
+
+TEST_F(ConfigStoreTest, SaveKeepsTheOwnerAndModeOfTheFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to own files for two users";
+  chmod(home_.Path().c_str(), 0777);
+  // Root writing a user's file, and a user writing root's file (writable for all) in a
+  // folder where the user could rename over it.
+  WriteFile(File(), "<Configuration/>");
+  chown(File().c_str(), kNobody, kNobody);
+  chmod(File().c_str(), 0640);
+  Store().WriteInteger("Pagelen", 30);
+  struct stat st {};
+  stat(File().c_str(), &st);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(st.st_gid, kNobody);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(Store().ReadInteger("Pagelen", 0), 30);
+
+  chown(File().c_str(), 0, 0);
+  chmod(File().c_str(), 0666);
+  EXPECT_EQ(AsOrdinaryUser([&] {
+              try {
+                Store().WriteInteger("Pagelen", 40);
+                return 0;
+              } catch (const std::exception&) {
+                return 1;
+              }
+            }),
+            0);
+  EXPECT_EQ(OwnerOf(File()), 0u);
+  EXPECT_EQ(Store().ReadInteger("Pagelen", 0), 40);
+}
+
+TEST_F(ConfigStoreTest, CountBeyondTheItemsReadsOnlyTheItems) {
+  const struct {
+    const char* list;
+    std::vector<std::string> items;
+  } cases[] = {
+      {"<Item0>a</Item0><Item1>b</Item1><Count>2147483647</Count>", {"a", "b"}},
+      {"<Item0>a</Item0><Item2>c</Item2><Count>9</Count>", {"a", "", "c"}},
+      {"<Item0>a</Item0><Item2000000000>z</Item2000000000><Count>2147483647</Count>",
+       {"a", "z"}},
+      {"<Item0>a</Item0><Item1>b</Item1><Count>1</Count>", {"a"}},
+  };
+  for (const auto& c : cases) {
+    WriteFile(File(), std::string("<Configuration><L>") + c.list + "</L></Configuration>");
+    std::vector<std::string> list;
+    ASSERT_TRUE(Store().ReadList("L", list));
+    EXPECT_EQ(list, c.items) << c.list;
+  }
 }
 
 TEST_F(ConfigStoreTest, EveryReadSeesTheFileAsItIsNow) {
@@ -156,6 +266,8 @@ TEST_F(ConfigStoreTest, RecordsByFieldName) {
   EXPECT_NE(ReadFile(File()).find("      <name/>\r\n      <size>2</size>\r\n"
                                   "      <on>FALSE</on>\r\n"),
             std::string::npos);
+  // Date-times are stored in one form whatever the locale.
+  EXPECT_NE(ReadFile(File()).find("<dt>2024-03-05 14:07:09</dt>"), std::string::npos);
 
   std::vector<Entry> read;
   ASSERT_TRUE(store.ReadRecords("Entries", layout, read));
@@ -169,9 +281,9 @@ TEST_F(ConfigStoreTest, RecordsByFieldName) {
   // an unknown child of an item survives a rewrite.
   WriteFile(File(),
             "<Configuration><Entries><Item0><on>yes</on><extra>e</extra><name>n</name></Item0>"
-            "<Count>2</Count></Entries></Configuration>");
+            "<Item2/><Count>3</Count></Entries></Configuration>");
   ASSERT_TRUE(store.ReadRecords("Entries", layout, read));
-  ASSERT_EQ(read.size(), 2u);
+  ASSERT_EQ(read.size(), 3u);
   EXPECT_EQ(read[0].name, "n");
   EXPECT_TRUE(read[0].on);
   EXPECT_EQ(read[0].size, 7);
@@ -179,10 +291,14 @@ TEST_F(ConfigStoreTest, RecordsByFieldName) {
   store.WriteRecords("Entries", layout, std::vector<Entry>{read[0]});
   EXPECT_NE(ReadFile(File()).find("<extra>e</extra>"), std::string::npos);
 
+  // A date-time that reads in no form is unknown, and the other fields stay.
   WriteFile(File(),
-            "<Configuration><Entries><Item0><dt>soon</dt></Item0><Count>1</Count></Entries>"
-            "</Configuration>");
-  EXPECT_THROW(store.ReadRecords("Entries", layout, read), std::runtime_error);
+            "<Configuration><Entries><Item0><dt>soon</dt><name>n</name></Item0>"
+            "<Count>1</Count></Entries></Configuration>");
+  ASSERT_TRUE(store.ReadRecords("Entries", layout, read));
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_FALSE(IsKnownDayCount(read[0].dt));
+  EXPECT_EQ(read[0].name, "n");
 }
 
 TEST(ConfigValues, BooleanAndIntegerTexts) {

@@ -95,6 +95,45 @@ TEST(DateTimeText, ReadsTheUsersTextInAProcessLeftInTheCLocale) {
   EXPECT_DOUBLE_EQ(ParseDateTimeText(written), dt);
 }
 
+// Texts written under one locale (earlier files) and the stored form, read by processes
+// in other locales whose environment names no locale (cron, "env -i").
+TEST(DayCountOfText, ReadsEveryFormInEveryLocale) {
+  const double dt = DayCount(2024, 3, 5, 14, 7, 9);
+  test::ScopedEnv lc_all("LC_ALL", ""), lc_time("LC_TIME", ""), lang("LANG", "");
+  const struct {
+    const char* writer;  // the locale DateTimeText ran under, or null for the stored form
+    const char* text;
+  } forms[] = {
+      {nullptr, "2024-03-05 14:07:09"},
+      {"C", "03/05/24 14:07:09"},
+      {"en_US.UTF-8", "03/05/2024 02:07:09 PM"},
+      {"de_DE.UTF-8", "05.03.2024 14:07:09"},
+      {"en_GB.UTF-8", "05/03/24 14:07:09"},
+  };
+  for (const char* reader : {"C", "en_US.UTF-8", "de_DE.UTF-8"}) {
+    for (const auto& form : forms) {
+      if (form.writer) {
+        test::ScopedLocale writer(LC_TIME, form.writer);
+        if (!writer.Active()) continue;
+        ASSERT_EQ(DateTimeText(dt), form.text) << form.writer;
+      } else {
+        EXPECT_EQ(StoredDateTimeText(dt), form.text);
+      }
+      test::ScopedLocale in(LC_TIME, reader);
+      if (!in.Active()) continue;
+      const double read = DayCountOfText(form.text);
+      // en_GB's day-first texts look like "C"'s month-first ones: "C" is read.
+      if (form.writer && std::string(form.writer) == "en_GB.UTF-8")
+        EXPECT_TRUE(IsKnownDayCount(read)) << form.text << " under " << reader;
+      else
+        EXPECT_DOUBLE_EQ(read, dt) << form.text << " under " << reader;
+      EXPECT_FALSE(IsKnownDayCount(DayCountOfText("05.03.2024 14:07"))) << reader;
+    }
+  }
+  EXPECT_EQ(StoredDateTimeText(kUnknownDayCount), "");
+  EXPECT_EQ(DateTimeText(kUnknownDayCount), "");
+}
+
 TEST(DateTimeText, UnreadableTextThrows) {
   test::ScopedLocale c(LC_TIME, "C");
   for (const char* text : {"", "yesterday", "03/05/24", "03/05/24 14:07:09 extra"})

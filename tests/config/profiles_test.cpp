@@ -153,11 +153,46 @@ TEST_F(IndexListTest, RemoveIndexIgnoresLetterCase) {
   EXPECT_EQ(loaded.items[0].ifile, (home_ / "b.db").string());
 }
 
-TEST_F(IndexListTest, UnreadableDateFailsTheLoad) {
+TEST_F(IndexListTest, UnreadableDateKeepsTheEntry) {
   WriteFile(store_.FileName(),
-            "<Configuration><Indexes><Item0><ifile>/x.db</ifile><dt>not a date</dt></Item0>"
-            "<Count>1</Count></Indexes></Configuration>");
-  EXPECT_THROW(list_.LoadIndexList(), std::runtime_error);
+            "<Configuration><Indexes><Item0><ifile>/x.db</ifile><title>X</title>"
+            "<dt>not a date</dt><tag>t</tag></Item0>"
+            "<Item1><ifile>/y.db</ifile><dt>2024-03-05 14:07:09</dt></Item1>"
+            "<Count>2</Count></Indexes></Configuration>");
+  list_.LoadIndexList();
+  ASSERT_EQ(list_.items.size(), 2u);
+  EXPECT_EQ(list_.items[0].ifile, "/x.db");
+  EXPECT_EQ(list_.items[0].title, "X");
+  EXPECT_EQ(list_.items[0].tag, "t");
+  EXPECT_FALSE(IsKnownDayCount(list_.items[0].dt));
+  EXPECT_DOUBLE_EQ(list_.items[1].dt, DayCount(2024, 3, 5, 14, 7, 9));
+}
+
+// A hand edit of "Count" must not make the next save write phantom entries.
+TEST_F(IndexListTest, CountBeyondTheEntriesIsNotWrittenBack) {
+  WriteFile(store_.FileName(),
+            "<Configuration><Indexes><Item0><ifile>/x.db</ifile></Item0>"
+            "<Count>2147483647</Count></Indexes></Configuration>");
+  list_.LoadIndexList();
+  ASSERT_EQ(list_.items.size(), 1u);
+  list_.items.push_back(Entry("B.db", false));
+  list_.SaveIndexList();
+  const std::string bytes = ReadFile(store_.FileName());
+  EXPECT_NE(bytes.find("<Count>2</Count>"), std::string::npos);
+  EXPECT_LT(bytes.size(), 1000u);
+}
+
+TEST_F(IndexListTest, FailedSaveIsReported) {
+  ConfigStore unreachable((home_ / "no-such-folder/xvexadoc.xml").string(), "c");
+  TindexList list(unreachable);
+  list.items = {Entry("A.db", false)};
+  try {
+    list.SaveIndexList();
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_TRUE(std::string(e.what()).starts_with("Can't save file " + unreachable.FileName()))
+        << e.what();
+  }
 }
 
 }  // namespace
