@@ -168,15 +168,19 @@ class TIndex {
   // One ingestion pass over a profile folder (or file, or pattern) with IncludeMasks:
   // new and changed files are extracted and added in list order, committed every 50
   // added documents, reported through OnProgress / OnSkip; MaxScan and Scanned bound the
-  // run. Throws RunAbort (after rolling back the open batch) when it finds Cancelled
-  // set before a file, and DatabaseError on a database failure (the batch then stays
-  // open until the index is closed).
+  // run. What the scanner met but could not list is reported through OnSkip first, with
+  // the scanner's codes. A file whose extraction failed or gave no text is remembered in
+  // the table SKIPPED with its size and date, and until either changes it is reported
+  // with the remembered code without being read again. Throws RunAbort (after rolling
+  // back the open batch) when it finds Cancelled set before a file, and DatabaseError on
+  // a database failure (the batch then stays open until the index is closed).
   void IndexFolder(const std::string& folder);
   // Whether FILES or FILES_S holds a name beginning with `folder` + "/" (SQL LIKE: ASCII
   // letters without regard to case, "_" and "%" in the folder match widely).
   bool HasDocumentsUnder(std::string_view folder);
   // Removes, in one transaction, the entries of files that no longer exist on a drive
-  // that can be reached (see DriveOf); advances "Deleted_files"; sets PurgeTime.
+  // that can be reached (see DriveOf), and their SKIPPED rows (which count as no
+  // deletion); advances "Deleted_files"; sets PurgeTime.
   void PurgeMissing();
 
   // ---- Query execution (query.cpp) -------------------------------------------------

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -7,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "config/config_store.h"
+#include "config/folders.h"
 #include "index/tindex.h"
 #include "index_fixture.h"
 #include "intake/text_filter.h"
@@ -112,6 +115,70 @@ TEST_F(FolderPassTest, IncrementalPassReingestsOnlyChangedFilesAndReportsSkips) 
   EXPECT_EQ(index_.Deleted, 0);
   EXPECT_EQ(Count("FILES_S"), "1");
   EXPECT_EQ(index_.GetIntSetting("Added_files", -1), 6);
+}
+
+TEST_F(FolderPassTest, AFileThatFailedIsReadAgainOnlyWhenItChangesAndReportedEveryTime) {
+  // A filter of the user's that notes each run and fails.
+  const fs::path runs = home_ / "runs.log";
+  test::WriteFile(Config().FileName(),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Configuration><Filters><Item0>"
+                  "<mask>*.bad</mask><command>sh -c 'echo run >> " + runs.string() +
+                      "; exit 1' %f</command></Item0><Count>1</Count></Filters></Configuration>");
+  const fs::path dir = home_ / "mixed";
+  test::WriteFile(dir / "good.txt", "some words");
+  test::WriteFile(dir / "broken.bad", "whatever");
+  test::WriteFile(dir / "empty.txt", "");
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  const auto filter_runs = [&] {
+    const std::string log = test::ReadFile(runs);
+    return std::count(log.begin(), log.end(), '\n');
+  };
+  const std::vector<std::string> report = {"broken.bad: The document format is not recognized",
+                                           "empty.txt: error code 0",
+                                           "pipe: not a regular file"};
+  const auto pass = [&] {
+    skipped_.clear();
+    added_.clear();
+    index_.IndexFolder(dir.string());
+    return Sorted(skipped_);
+  };
+
+  EXPECT_EQ(pass(), report);
+  EXPECT_EQ(pass(), report);
+  EXPECT_EQ(filter_runs(), 1);
+  EXPECT_EQ(Count("SKIPPED"), "2");
+
+  // Another date, then another size: read again each time.
+  const timespec times[2] = {{0, UTIME_OMIT}, {1600000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "broken.bad").c_str(), times, 0), 0);
+  EXPECT_EQ(pass(), report);
+  test::WriteFile(dir / "broken.bad", "whatever else");
+  EXPECT_EQ(pass(), report);
+  EXPECT_EQ(filter_runs(), 3);
+
+  // Success forgets the failure; a rebuilt index reads every file again.
+  test::WriteFile(dir / "empty.txt", "now with words");
+  EXPECT_EQ(pass(), (std::vector<std::string>{report[0], report[2]}));
+  EXPECT_EQ(added_, std::vector<std::string>{"empty.txt"});
+  EXPECT_EQ(Rows("select FName from SKIPPED"), (dir / "broken.bad").string());
+  EXPECT_EQ(Count("FILES join SKIPPED using (FName)"), "0");
+  index_.Open(true);
+  pass();
+  EXPECT_EQ(filter_runs(), 4);
+
+  // The purge drops the memory of a file that is gone, without counting it as deleted.
+  fs::remove(dir / "broken.bad");
+  index_.Deleted = 0;
+  index_.PurgeMissing();
+  EXPECT_EQ(Count("SKIPPED"), "0");
+  EXPECT_EQ(index_.Deleted, 0);
+  EXPECT_EQ(index_.GetIntSetting("Deleted_files", 0), 0);
+
+  // A folder without indexed files is still looked up when it has remembered failures.
+  test::WriteFile(home_ / "only_bad/x.bad", "x");
+  index_.IndexFolder((home_ / "only_bad").string());
+  index_.IndexFolder((home_ / "only_bad").string());
+  EXPECT_EQ(filter_runs(), 5);
 }
 
 TEST_F(FolderPassTest, MaxScanEndsThisAndEveryLaterPassOfTheRun) {
