@@ -13,6 +13,7 @@
 #include "config/codepage.h"
 #include "index/search_ranking.h"
 #include "index/tindex.h"
+#include "intake/tokenizer.h"
 
 namespace vexa {
 namespace {
@@ -123,7 +124,7 @@ void TIndex::Search(std::string_view query, int page) {
 
   const CodePage& codepage = Codepage();
   std::string text = codepage.FromUtf8(query);
-  codepage.UpperCase(text);
+  FoldLikeDocuments(codepage, text);
   {
     SqlStatement word = db_.Prepare("select IDw,Syn,NN from Words where Kword=:w");
     SqlStatement synonyms = db_.Prepare(

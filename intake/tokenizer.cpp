@@ -79,18 +79,22 @@ TokList::TokList(const CodePage& codepage, int max_tokens, int max_positions)
       max_positions_(max_positions),
       buffer_(1 + kPadding, ' '),
       tokens_(std::make_unique_for_overwrite<tok1[]>(static_cast<std::size_t>(max_tokens))) {
+  // The replaced bytes are no separators, and neither are their replacements.
   for (int b = 0; b < 256; ++b) {
-    const unsigned char upper = codepage.Upper(static_cast<unsigned char>(b));
-    unsigned char mapped = upper;
-    if (kSeparators[upper]) {
-      mapped = ' ';
-    } else if (upper == 150 || upper == 151) {  // en and em dash
-      mapped = '-';
-    } else if (upper == 168) {  // 1251: capital IO is indexed as capital IE
-      mapped = 197;
-    }
-    map_[b] = mapped;
+    const unsigned char folded = FoldedByte(codepage, static_cast<unsigned char>(b));
+    map_[b] = kSeparators[folded] ? ' ' : folded;
   }
+}
+
+unsigned char FoldedByte(const CodePage& codepage, unsigned char byte) {
+  const unsigned char upper = codepage.Upper(byte);
+  if (upper == 150 || upper == 151) return '-';  // en and em dash
+  if (upper == 168) return 197;                  // 1251: capital IO is indexed as capital IE
+  return upper;
+}
+
+void FoldLikeDocuments(const CodePage& codepage, std::string& bytes) {
+  for (char& c : bytes) c = static_cast<char>(FoldedByte(codepage, static_cast<unsigned char>(c)));
 }
 
 TokList::~TokList() = default;

@@ -29,6 +29,14 @@ namespace vexa {
 
 class CodePage;
 
+// The character mapping Cut applies before it cuts, less the separators: the code page's
+// upper-casing, then the en and em dashes (150, 151) become "-" and 168 becomes 197 (in
+// 1251 capital IO becomes capital IE). The query side maps its text the same way, so that
+// a word typed as it stands in a document finds it.
+unsigned char FoldedByte(const CodePage& codepage, unsigned char byte);
+// FoldedByte applied to every byte of `bytes` (code page text), in place.
+void FoldLikeDocuments(const CodePage& codepage, std::string& bytes);
+
 // 32 upper-case hex digits of the MD5 of a joined token text.
 std::string FingerprintOf(std::string_view joined_text);
 

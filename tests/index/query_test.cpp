@@ -312,6 +312,34 @@ TEST_F(SearchTest, DuplicatesNonAsciiWordsAndLongTexts) {
   EXPECT_EQ(index_.Results[0].Excerpt.substr(index_.Results[0].Excerpt.size() - 12), "W4000 NEEDLE");
 }
 
+// A word typed as it stands in a document finds it: the query's characters are mapped as
+// the document's were (1251 folds IO into IE, 1252 indexes dashes as "-").
+TEST_F(SearchTest, QueryCharactersMappedAsTheDocuments) {
+  const struct {
+    int codepage;
+    const char* text;
+    const char* query;
+    const char* word;  // the KWord looked up
+  } cases[] = {
+      {1251, "ёлка зелёная", "ёлка", "ЕЛКА"},
+      {1251, "ёлка зелёная", "ЗЕЛЁНАЯ", "ЗЕЛЕНАЯ"},
+      {1251, "Ёлка", "елка", "ЕЛКА"},
+      {1252, "years 1996–1997", "1996–1997", "1996-1997"},
+      {1252, "years 1996—1997", "1996—1997", "1996-1997"},
+      {1252, "years 1996–1997", "1996-1997", "1996-1997"},
+  };
+  for (const auto& c : cases) {
+    Config().WriteInteger("Codepage", c.codepage);
+    index_.Open(true);
+    Add("/t/ab.txt", c.text);
+    Finish();
+    index_.Search(c.query, 1);
+    EXPECT_EQ(index_.RecordCount, 1) << c.query;
+    ASSERT_EQ(index_.Words.size(), 1u) << c.query;
+    EXPECT_EQ(index_.Words[0].KWord, c.word) << c.query;
+  }
+}
+
 TEST_F(SearchTest, LockedIndexFailsAtOnce) {
   Add("/t/ab.txt", "alpha");
   Finish();
