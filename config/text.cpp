@@ -115,4 +115,29 @@ std::string UrlEncode(std::string_view bytes) {
   return out;
 }
 
+std::string VisibleControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {  // U+0080..U+009F in UTF-8
+      out += "\\u00";
+      AppendHex(out, next);
+      ++i;
+    } else if (c < 0x20 || c == 0x7F) {
+      constexpr std::string_view kNamed = "\\a\\b\\t\\n\\v\\f\\r";  // bytes 7 to 13
+      if (c >= 7 && c <= 13) {
+        out += kNamed.substr(static_cast<std::size_t>(c - 7) * 2, 2);
+      } else {
+        out += "\\x";
+        AppendHex(out, c);
+      }
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 }  // namespace vexa

@@ -54,6 +54,12 @@ std::string HexOfBytes(std::span<const unsigned char> bytes);
 // convert the text to the code page they want encoded first.
 std::string UrlEncode(std::string_view bytes);
 
+// `text` (UTF-8) with its control characters written visibly, so that a file name can
+// neither drive a terminal nor vanish from a page: \a \b \t \n \v \f \r for those,
+// \xHH for the other C0 bytes and DEL (0x7F), \u00HH for the C1 characters U+0080 to
+// U+009F (hex digits upper case). Every other byte, backslashes included, stays.
+std::string VisibleControls(std::string_view text);
+
 // `value` converted to the type of `fallback`, or `fallback` when `value` is absent.
 template <class D, class V>
 D ValueOrDefault(const std::optional<V>& value, D fallback) {

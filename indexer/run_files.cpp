@@ -8,6 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "config/text.h"
 #include "config/utf8.h"
 #include "index/search_text.h"
 
@@ -71,7 +72,7 @@ void WriteLines(const std::string& path, const std::vector<std::string>& lines) 
 }
 
 std::string ReportText(std::string_view text) {
-  const std::string escaped = HtmlEscape(text);
+  const std::string escaped = HtmlEscape(VisibleControls(text));
   std::string_view rest = escaped;
   std::string out;
   out.reserve(escaped.size() + 16);

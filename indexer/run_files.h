@@ -4,7 +4,8 @@
 // - NAME_skipped.html, the report of the files whose text could not be read.
 //
 // Texts are UTF-8 like every text of the programs; the log has CR LF line ends. Paths and
-// reasons in the report are HTML-escaped, and so are its non-ASCII characters (as
+// reasons in the report are HTML-escaped, control characters shown as escapes such as
+// "\n", and so are its non-ASCII characters (as
 // numeric references), so the report reads right whatever charset a browser assumes and
 // whatever bytes a file name holds.
 //
@@ -40,8 +41,9 @@ std::vector<std::string> ComposeLogFile(const std::string& startText,
 // Throws std::runtime_error with the system's reason when the file cannot be written.
 void WriteLines(const std::string& path, const std::vector<std::string>& lines);
 
-// `text` (UTF-8) for the report: HtmlEscape's entities, and every non-ASCII character as
-// a numeric reference (bytes that are not UTF-8 as U+FFFD), so the report is plain ASCII.
+// `text` (UTF-8) for the report: control characters written visibly (VisibleControls),
+// HtmlEscape's entities, and every non-ASCII character as a numeric reference (bytes that
+// are not UTF-8 as U+FFFD), so the report is plain ASCII.
 std::string ReportText(std::string_view text);
 
 // The report's lines. The header links "file://" + programFolder + "/CSS/style.css"; a

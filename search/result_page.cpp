@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "config/folders.h"
+#include "config/text.h"
 #include "index/search_ranking.h"
 #include "index/search_text.h"
 #include "index/tindex.h"
@@ -56,9 +57,10 @@ std::string BuildResultPage(const ResultPageFacts& facts, std::span<const Tsrc> 
     page += "<tr><td>" + std::to_string(result.No) + ".</td><td>";
     for (std::size_t j = 0; j < result.Files.size(); ++j) {
       page += "<a ii=\"" + std::to_string(i) + "\" nf=\"" + std::to_string(j) +
-              "\" class=\"bb\" href=\"*\">" + HtmlEscape(result.Files[j].FName) + "</a><br>";
+              "\" class=\"bb\" href=\"*\">" + HtmlEscape(VisibleControls(result.Files[j].FName)) +
+              "</a><br>";
     }
-    page += MarkWords(result.Excerpt, words, "<b>", "</b>");
+    page += MarkWords(VisibleControls(result.Excerpt), words, "<b>", "</b>");
     if (facts.debug > 0) page += DetailLine(result.Detail);
     page += "</td></tr>";
   }

@@ -3,8 +3,9 @@
 //
 // BuildResultPage is a pure function of the results; RenderResultPage runs the search on an
 // open index, reads the "Debug" setting and builds the page. File names are HTML-escaped;
-// excerpts hold only stored words, which carry no markup characters. The query never
-// appears on the page.
+// excerpts hold only stored words, which carry no markup characters. Control characters
+// of both are shown as escapes such as "\n" (VisibleControls). The query never appears on
+// the page.
 // Thread-safety: BuildResultPage and PageList may run on any thread; RenderResultPage uses
 // the index and the configuration store of the calling thread.
 #pragma once

@@ -1,5 +1,6 @@
 #include "server/result_documents.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -35,6 +36,47 @@ bool IsSecondsFormat(std::string_view format) {
 }
 
 XmlDocument NewResultDocument() { return NewXmlDocument("Search_Result", kXmlComment); }
+
+// A link's address holds no raw control character: each becomes %XX.
+std::string AddressText(std::string_view url) {
+  std::string out;
+  for (const char ch : url) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F) {
+      char code[4];
+      std::snprintf(code, sizeof code, "%%%02X", c);
+      out += code;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+// XML 1.0 cannot hold the C0 control characters other than tab, LF and CR. A path with
+// one is written with each such byte as \xHH and each backslash doubled, so that it can be
+// read back exactly; the caller marks its element (server/README.md).
+bool XmlCannotHold(char c) {
+  return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+bool NeedsXmlEscape(std::string_view path) {
+  return std::any_of(path.begin(), path.end(), XmlCannotHold);
+}
+std::string XmlEscapedPath(std::string_view path) {
+  std::string out;
+  for (const char ch : path) {
+    if (ch == '\\') {
+      out += "\\\\";
+    } else if (XmlCannotHold(ch)) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned char>(ch));
+      out += code;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -79,10 +121,11 @@ std::string SearchResultHtml(const SearchOutcome& o, const FragmentOptions& opti
   for (const Tsrc& result : o.results) {
     html += "<tr><td>" + std::to_string(result.No) + ".</td><td>";
     for (const Tfrec& file : result.Files) {
-      const std::string url = HtmlEscape(PathToUrl(file.FName, aliases));
-      html += "<a href=\"" + url + "\" target=\"_blank\"><b>" + url + "</b></a><br>";
+      const std::string url = PathToUrl(file.FName, aliases);
+      html += "<a href=\"" + HtmlEscape(AddressText(url)) + "\" target=\"_blank\"><b>" +
+              HtmlEscape(VisibleControls(url)) + "</b></a><br>";
     }
-    html += MarkWords(result.Excerpt, o.words, "<b>", "</b>");
+    html += MarkWords(VisibleControls(result.Excerpt), o.words, "<b>", "</b>");
     if (options.debug > 0) html += DetailLine(result.Detail);
     html += "</td></tr>";
   }
@@ -112,9 +155,11 @@ std::string SearchResultXml(const SearchOutcome& o) {
     XmlElement& item = items.Add("Item");
     XmlElement& files = item.Add("Files");
     for (const Tfrec& file : result.Files) {
-      XmlElement& element = files.Add("File", file.FName);
+      const bool escaped = NeedsXmlEscape(file.FName);
+      XmlElement& element = files.Add("File", escaped ? XmlEscapedPath(file.FName) : file.FName);
       element.SetAttribute("Date", DateTimeText(file.DT));
       element.SetAttribute("Len", std::to_string(file.Len));
+      if (escaped) element.SetAttribute("Escaped", "TRUE");
     }
     item.Add("Content", result.Excerpt);
   }

@@ -4,9 +4,11 @@
 //
 // Both are pure functions of a search's outcome. In the fragment every text that comes
 // from outside (file paths, the client's url, the query in the pager links) is
-// HTML-escaped; the catalogue texts and the index's refresh date are site-controlled and
-// go in as they stand, and excerpts hold only stored words. The XML uses the layout of
-// config/xml_tree.h.
+// HTML-escaped, and control characters of paths and excerpts are shown as escapes such as
+// "\n" (in a link's address as %XX); the catalogue texts and the index's refresh date are
+// site-controlled and go in as they stand, and excerpts hold only stored words. The XML
+// uses the layout of config/xml_tree.h; a path holding a character XML cannot hold is
+// written escaped and marked (server/README.md).
 // Thread-safety: pure; any thread.
 #pragma once
 
@@ -61,8 +63,10 @@ std::string SearchResultHtml(const SearchOutcome& outcome, const FragmentOptions
 
 // The XML document "Search_Result", serialized with its byte-order mark: version, an
 // empty "Error", the query, time, count, page, index file, refresh date, the looked-up
-// words and one item per result with its files (path as stored, "Date", "Len") and its
-// unmarked excerpt.
+// words and one item per result with its files (path as stored, "Date", "Len"; a path
+// holding a C0 control character other than tab, LF and CR with each such byte as \xHH,
+// each backslash doubled and the attribute Escaped="TRUE" after "Len") and its unmarked
+// excerpt.
 std::string SearchResultXml(const SearchOutcome& outcome);
 
 // The XML document of a search that could not run: the version and "Error" holding

@@ -4,6 +4,8 @@
 //   vexaq [-i INDEX] [-p PAGE] [--xml | --html [--url URL] [--isel N]] WORDS...
 //   vexaq --indexes [TAG]
 //
+// Control characters of paths, titles, tags and excerpts are printed as escapes such as
+// "\n" and "\x1B", never raw (VisibleControls).
 // Exit status: 0 on success, 1 on an error (message on stderr), 2 on bad usage.
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 
 #include "config/folders.h"
 #include "config/profiles.h"
+#include "config/text.h"
 #include "index/search_text.h"
 #include "server/srx.h"
 
@@ -120,11 +123,13 @@ void PrintListing(Tsrx& srx, const Options& o) {
   for (const Tsrc& result : index.Results) {
     std::printf("%3d. [%d]", result.No, result.Score);
     for (std::size_t j = 0; j < result.Files.size(); ++j) {
-      std::printf("%s%s\n", j == 0 ? " " : "               ", result.Files[j].FName.c_str());
+      std::printf("%s%s\n", j == 0 ? " " : "               ",
+                  VisibleControls(result.Files[j].FName).c_str());
     }
     if (result.Files.empty()) std::printf("\n");
+    const std::string shown = VisibleControls(result.Excerpt);
     const std::string excerpt =
-        terminal ? index.MarkWords(result.Excerpt, "\033[1m", "\033[0m") : " " + result.Excerpt;
+        terminal ? index.MarkWords(shown, "\033[1m", "\033[0m") : " " + shown;
     std::printf("    %s\n", excerpt.c_str());
   }
 }
@@ -135,7 +140,8 @@ int Run(const Options& o) {
   if (o.output == Output::kIndexes) {
     const auto rows = srx.indexes(o.words.empty() ? "" : o.words[0]);
     for (const auto& row : rows.value_or(std::vector<Tsrx::IndexRow>{})) {
-      std::printf("%s\t%s\t%s\t%s\n", row[0].c_str(), row[1].c_str(), row[2].c_str(), row[3].c_str());
+      std::printf("%s\t%s\t%s\t%s\n", VisibleControls(row[0]).c_str(),
+                  VisibleControls(row[1]).c_str(), row[2].c_str(), VisibleControls(row[3]).c_str());
     }
     return 0;
   }

@@ -108,6 +108,22 @@ TEST(UrlEncode, KeepsMarksEscapesTheRest) {
   EXPECT_EQ(UrlEncode(std::string("%=<>\t\x7f\0", 7)), "%25%3D%3C%3E%09%7F%00");
 }
 
+TEST(VisibleControls, EscapesControlCharactersOnly) {
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"/docs/plain ünïcode\\name.txt", "/docs/plain ünïcode\\name.txt"},
+      {"a\nb\tc\rd", "a\\nb\\tc\\rd"},
+      {"\a\b\v\f", "\\a\\b\\v\\f"},
+      {"\x1b[31mred\x7f", "\\x1B[31mred\\x7F"},
+      {std::string("nul\0end", 7), "nul\\x00end"},
+      {"c1\xC2\x9B" "2J \xC2\xA0nbsp", "c1\\u009B2J \xC2\xA0nbsp"},
+      {"cut\xC2", "cut\xC2"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(VisibleControls(c.text), c.shown) << c.shown;
+}
+
 TEST(FindKeyIndex, FirstMatchInListOrder) {
   struct Word {
     std::int32_t id;

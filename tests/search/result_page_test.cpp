@@ -2,6 +2,7 @@
 // a result with duplicates and the debug line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <regex>
 
@@ -96,6 +97,22 @@ TEST(ResultPage, ResultWithDuplicatesAndDebugLine) {
   EXPECT_EQ(BuildResultPage(facts, std::vector<Tsrc>{WorkedExampleResult()}, words)
                 .find("class=\"red\""),
             std::string::npos);
+}
+
+TEST(ResultPage, ControlCharactersOfNamesShownVisibly) {
+  ResultPageFacts facts;
+  facts.record_count = 1;
+  Tsrc result;
+  result.No = 1;
+  result.Files = {{"/d/a\nb\x1b[2J\x01<c>.txt", 1, 0}};
+  result.Excerpt = "A\tB";
+  const std::string page = BuildResultPage(facts, std::vector<Tsrc>{result}, {});
+  EXPECT_NE(page.find("href=\"*\">/d/a\\nb\\x1B[2J\\x01&lt;c&gt;.txt</a><br> A\\tB</td>"),
+            std::string::npos)
+      << page;
+  EXPECT_FALSE(std::any_of(page.begin(), page.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+      << page;
 }
 
 TEST(ResultPage, SearchTimeUsesTheLocaleDecimalSeparator) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +22,7 @@
 
 #include "config/folders.h"
 #include "config/profiles.h"
+#include "config/xml_tree.h"
 #include "index/tindex.h"
 #include "server/vexasrv.h"
 #include "support/temp_home.h"
@@ -203,7 +205,8 @@ TEST(Golden, EmptyIndex) {
   Srx srx((home->Path() / "never-indexed.db").string());
   ExpectGolden("empty.html", srx.Html("alpha", 1));
   ExpectGolden("empty.xml", srx.Xml("alpha", 1));
-  EXPECT_TRUE(fs::exists(home->Path() / "never-indexed.db"));
+  // A reader leaves the file to the indexer, which may be about to create it.
+  EXPECT_FALSE(fs::exists(home->Path() / "never-indexed.db"));
 }
 
 TEST(CApi, PageZeroShowsThePageOneResultsWithNoCurrentPage) {
@@ -307,6 +310,38 @@ TEST(Vexaq, PrintsWhatTheLibraryReturns) {
   EXPECT_EQ(listing.out.substr(0, listing.out.find('(')), "45 documents found ");
   EXPECT_NE(listing.out.find(" 41. ["), std::string::npos) << listing.out;
   EXPECT_NE(listing.out.find("/docs/d41.txt\n     PAD PAD"), std::string::npos) << listing.out;
+}
+
+// A file name with a line break, an escape sequence, a C0 byte and a backslash: shown
+// visibly in the listing and the fragment, kept exactly (escaped, marked) in the XML.
+TEST(Vexaq, ControlCharactersOfNamesNeverReachTheOutputRaw) {
+  const std::string name = "/docs/a\\b\nc\x1b[2J\x01.txt";
+  const std::string index = FixtureIndex("controls", [&](TIndex& i) { AddText(i, name, "alpha"); });
+  const auto raw_controls = [](const std::string& text) {
+    return std::count_if(text.begin(), text.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\r' && c != '\t';
+    });
+  };
+
+  const Outcome listing = Shell(Quoted(VEXAQ_PATH) + " -i " + Quoted(index) + " alpha");
+  EXPECT_NE(listing.out.find(" /docs/a\\b\\nc\\x1B[2J\\x01.txt\n"), std::string::npos) << listing.out;
+  EXPECT_EQ(raw_controls(listing.out), 0) << listing.out;
+
+  Srx srx(index);
+  const std::string html = srx.Html("alpha", 1);
+  EXPECT_NE(html.find("<a href=\"/docs/a/b%0Ac%1B[2J%01.txt\" target=\"_blank\">"
+                      "<b>/docs/a/b\\nc\\x1B[2J\\x01.txt</b></a>"),
+            std::string::npos)
+      << html;
+  EXPECT_EQ(html.find('\n'), std::string::npos) << html;
+  EXPECT_EQ(raw_controls(html), 0) << html;
+
+  const XmlDocument xml = ParseXml(srx.Xml("alpha", 1), "search_x");
+  const XmlElement* file = xml.root.Find("Items")->Find("Item")->Find("Files")->Find("File");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->text, "/docs/a\\\\b\nc\\x1B[2J\\x01.txt");
+  ASSERT_EQ(file->attributes.size(), 3u);
+  EXPECT_EQ(file->attributes[2], (std::pair<std::string, std::string>{"Escaped", "TRUE"}));
 }
 
 TEST(Vexaq, UsesTheFirstExistingIndexAndReportsErrors) {
