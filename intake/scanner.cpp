@@ -113,12 +113,12 @@ void TF_tree::Scan(std::string_view startPath) {
     if (S_ISREG(st.st_mode)) {
       Append(folder, name, FilerOf(st));
     } else {
-      skipped_.emplace_back(path, kScanNotRegularFile);
+      skipped_.push_back({path, kScanNotRegularFile});
     }
     return;
   }
   if (errno == ENAMETOOLONG) {
-    skipped_.emplace_back(path, kScanPathTooLong);
+    skipped_.push_back({path, kScanPathTooLong});
     return;
   }
 
@@ -150,7 +150,7 @@ void TF_tree::ListFolder(const std::string& folder) {
   };
   std::vector<Item> items;
   const auto unreadable = [&](std::int32_t code) {
-    skipped_.emplace_back(folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder, code);
+    skipped_.push_back({folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder, code});
   };
   {
     DirHandle dir(opendir(folder.c_str()));
@@ -189,7 +189,7 @@ void TF_tree::ListFolder(const std::string& folder) {
       if (item.kind == Kind::kFile) {
         Append(folder, item.name, item.file);
       } else {
-        skipped_.emplace_back(folder + item.name, item.code);
+        skipped_.push_back({folder + item.name, item.code});
       }
     }
   }
