@@ -286,14 +286,15 @@ SqlDatabase& SqlDatabase::operator=(SqlDatabase&& other) noexcept {
 
 SqlDatabase::~SqlDatabase() { CloseQuietly(); }
 
-SqlDatabase SqlDatabase::Open(const std::string& path) {
+SqlDatabase SqlDatabase::Open(const std::string& path, OpenMode mode) {
   // Memory statistics cost a global mutex on every SQLite allocation and nothing here
   // reads them. Only possible before SQLite initializes; if it already has, this is a no-op.
   static const int no_memory_statistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   (void)no_memory_statistics;
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(
-      path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
+                    (mode == OpenMode::kCreate ? SQLITE_OPEN_CREATE : 0);
+  const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (!db) throw DatabaseError("Failed to open database \"" + path + "\" : unknown error");
   if (rc != SQLITE_OK) {
     std::string message = "Failed to open database \"" + path + "\" : " + sqlite3_errmsg(db);
@@ -394,6 +395,10 @@ void SqlDatabase::Commit() {
 void SqlDatabase::Rollback() {
   Execute("ROLLBACK");
   in_transaction_ = false;
+}
+
+void SqlDatabase::SetBusyTimeout(int milliseconds) {
+  sqlite3_busy_timeout(Checked(), milliseconds);
 }
 
 std::int64_t SqlDatabase::LastInsertRowId() const { return sqlite3_last_insert_rowid(Checked()); }

@@ -12,8 +12,9 @@
 // Every failure throws DatabaseError with the message the index files' users expect:
 // the operation text, then ".\rError [code]: code text.\r\"sql\": sqlite message" (just
 // the operation text when SQLite recorded no error code). A failing step resets its
-// statement first. Nothing is retried and no busy timeout is set, so a statement that
-// meets another process's lock fails at once with result code 5.
+// statement first. Nothing is retried by this layer; a statement that meets another
+// process's lock waits for it only as long as the connection's busy timeout (none unless
+// SetBusyTimeout is called), then fails with result code 5.
 //
 // Transactions are explicit and tracked by the connection object: Begin while one is
 // open throws "Transaction already open"; destroying or closing the connection rolls an
@@ -193,9 +194,12 @@ class SqlDatabase {
   SqlDatabase& operator=(const SqlDatabase&) = delete;
   ~SqlDatabase();
 
-  // Opens (creating when missing) the database file `path` (UTF-8). Throws
-  // "Failed to open database \"%s\" : %s" (or ": unknown error" without a connection).
-  static SqlDatabase Open(const std::string& path);
+  // How Open treats the file: created when missing, or only opened when it exists (read
+  // and write where allowed, else read only; a missing file fails with code 14).
+  enum class OpenMode { kCreate, kExisting };
+  // Opens the database file `path` (UTF-8). Throws "Failed to open database \"%s\" : %s"
+  // (or ": unknown error" without a connection).
+  static SqlDatabase Open(const std::string& path, OpenMode mode = OpenMode::kCreate);
   // Rolls back an open transaction (errors ignored) and closes; throws "close error %x"
   // when SQLite refuses to close. A closed object may be closed again.
   void Close();
@@ -216,6 +220,10 @@ class SqlDatabase {
   void Commit();
   void Rollback();
   bool InTransaction() const { return in_transaction_; }
+
+  // How long a statement that meets another connection's lock waits for it before it
+  // fails with result code 5.
+  void SetBusyTimeout(int milliseconds);
 
   std::int64_t LastInsertRowId() const;
   // Rows changed by the most recent INSERT, UPDATE or DELETE.

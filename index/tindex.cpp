@@ -1,8 +1,15 @@
 // TIndex: the index file, its schema and its settings.
 #include "index/tindex.h"
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <span>
 #include <stdexcept>
 
 #include "config/codepage.h"
@@ -38,7 +45,46 @@ constexpr const char* kSchema[] = {
     "where a.IDf=b.IDf",
 };
 
+// The objects of the schema with statements that create each one alone, for repairing a
+// file that lacks some of them. SQLite stores these statements without "if not exists",
+// so a repaired schema reads exactly like a created one.
+struct SchemaObject {
+  const char* name;
+  const char* create;
+};
+constexpr SchemaObject kSchemaObjects[] = {
+    {"SCB", "CREATE TABLE if not exists SCB (ID INTEGER PRIMARY KEY AUTOINCREMENT, PAR text, "
+            "VAL text)"},
+    {"SCB_PAR", "CREATE INDEX if not exists SCB_PAR on SCB(PAR)"},
+    {"FILES", "CREATE TABLE if not exists FILES (IDf INTEGER PRIMARY KEY AUTOINCREMENT, FName "
+              "text, Len integer, DT DateTime, NW integer, NKW integer, MD5 text, BODY blob)"},
+    {"FILES_FName", "CREATE INDEX if not exists FILES_FName on FILES (FName)"},
+    {"FILES_H", "CREATE INDEX if not exists FILES_H on FILES (MD5)"},
+    {"FILES_S", "CREATE TABLE if not exists FILES_S (IDf integer, FName text, Len integer, DT "
+                "DateTime)"},
+    {"FILES_S_IDf", "CREATE INDEX if not exists FILES_S_IDf on FILES_S (IDf)"},
+    {"FILES_S_Fname", "CREATE INDEX if not exists FILES_S_Fname on FILES_S (FName)"},
+    {"WORDS", "CREATE TABLE if not exists WORDS (IDw INTEGER PRIMARY KEY AUTOINCREMENT, NN "
+              "integer, SYN integer, KWord text)"},
+    {"WORDS_K", "CREATE INDEX if not exists WORDS_K on WORDS (KWord)"},
+    {"DOCS", "CREATE TABLE if not exists DOCS (IDf integer, IDw integer, P blob)"},
+    {"V", kSchema[17]},
+    {"V2", kSchema[18]},
+};
+
+static_assert(std::size(kSchema) == 19, "the views are the last two statements");
+
 constexpr const char* kCodePageKey = "Code_page";
+constexpr char kSqliteHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                    'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+
+std::string UpperAscii(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
 
 std::int32_t ParseInt(const std::string& text) {
   std::int32_t value = 0;
@@ -55,22 +101,146 @@ std::int32_t ParseInt(const std::string& text) {
 TIndex::TIndex() = default;
 TIndex::~TIndex() = default;
 
+bool TIndex::FileIdentity::operator==(const FileIdentity&) const = default;
+
+TIndex::FileIdentity TIndex::IdentityOf(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return {};
+  return {true, st.st_dev, st.st_ino};
+}
+
+bool TIndex::IsIndexFileOrEmpty(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return true;  // missing, or unreadable: opening it reports that
+  char header[sizeof kSqliteHeader] = {};
+  in.read(header, sizeof header);
+  if (in.gcount() == 0) return true;
+  return in.gcount() == sizeof header && std::memcmp(header, kSqliteHeader, sizeof header) == 0;
+}
+
 void TIndex::Open(bool recreate) {
-  std::error_code ignored;
-  if (!recreate && !std::filesystem::exists(FileName, ignored)) recreate = true;
+  const bool exists = IdentityOf(FileName).exists;
+  if (exists && !IsIndexFileOrEmpty(FileName)) {
+    throw std::runtime_error("The file \"" + FileName +
+                             "\" is not an index file; it was left as it is");
+  }
+  if (!exists) recreate = true;
   // A configured code page the system cannot convert fails here, before an existing
   // index is deleted and before a new one records it.
   const int new_codepage = recreate ? CodePage::Get(NewIndexCodePage()).Number() : 0;
-  if (recreate) std::filesystem::remove(FileName, ignored);
+  if (recreate) {
+    std::error_code ignored;
+    std::filesystem::remove(FileName, ignored);
+  }
   db_.Close();
   codepage_ = nullptr;
   db_ = SqlDatabase::Open(FileName);
+  // Readers hold their locks for milliseconds; the indexer waits for them rather than
+  // losing a batch.
+  db_.SetBusyTimeout(kWriterBusyTimeoutMs);
   db_.Execute("PRAGMA cache_size = 8000");
   if (recreate) {
-    for (const char* sql : kSchema) db_.Execute(sql);
-    SetIntSetting(kCodePageKey, new_codepage);
+    CreateSchema(new_codepage);
+  } else {
+    RepairSchema();
   }
   codepage_ = &CodePage::Get(GetIntSetting(kCodePageKey, CodePage::kDefault));
+  identity_ = IdentityOf(FileName);
+}
+
+void TIndex::CreateSchema(int codepage) {
+  // One transaction, so an interruption leaves either no schema or all of it.
+  db_.Execute(kSchema[0]);  // the page size takes effect only before the first write
+  db_.Begin();
+  for (const char* sql : std::span(kSchema).subspan(1)) db_.Execute(sql);
+  SetIntSetting(kCodePageKey, codepage);
+  db_.Commit();
+}
+
+void TIndex::RepairSchema() {
+  std::vector<std::string> names;
+  for (SqlTable rows = db_.Query("select name from sqlite_master"); !rows.Eof(); rows.Next())
+    names.push_back(UpperAscii(rows.Text(0)));
+  const auto has = [&](std::string_view name) {
+    return std::find(names.begin(), names.end(), UpperAscii(name)) != names.end();
+  };
+  if (names.empty()) {  // an empty file: a new index
+    CreateSchema(CodePage::Get(NewIndexCodePage()).Number());
+    return;
+  }
+  db_.Begin();
+  if (has("t") && !has("DOCS")) {
+    // A postings rebuild interrupted between its drop and its rename: t holds them all.
+    db_.Execute("PRAGMA legacy_alter_table=ON");
+    db_.Execute("Alter table t rename to DOCS");
+    db_.Execute("PRAGMA legacy_alter_table=OFF");
+    names.push_back("DOCS");
+  }
+  const bool had_settings = has("SCB");
+  for (const SchemaObject& object : kSchemaObjects) {
+    if (!has(object.name)) db_.Execute(object.create);
+  }
+  if (!had_settings) SetIntSetting(kCodePageKey, CodePage::Get(NewIndexCodePage()).Number());
+  db_.Commit();
+}
+
+void TIndex::OpenForSearch() {
+  db_.Close();
+  codepage_ = nullptr;
+  // A rename may put another file at FileName between the look and the open: the
+  // identity is taken again afterwards and the open repeated when it changed.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    identity_ = IdentityOf(FileName);
+    if (!identity_.exists) {
+      // A folder that is not there is a mistyped path rather than an index to come.
+      std::error_code error;
+      const std::filesystem::path folder = std::filesystem::path(FileName).parent_path();
+      if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+        throw DatabaseError(
+            "Failed to open database \"" + FileName + "\" : unable to open database file",
+            SQLITE_CANTOPEN);
+      }
+      break;
+    }
+    try {
+      db_ = SqlDatabase::Open(FileName, SqlDatabase::OpenMode::kExisting);
+    } catch (const DatabaseError&) {
+      if (IdentityOf(FileName).exists) throw;
+      continue;  // gone in between
+    }
+    // A commit in progress takes milliseconds; wait for it, but not for long.
+    db_.SetBusyTimeout(kReaderBusyTimeoutMs);
+    db_.Execute("PRAGMA cache_size = 8000");
+    const bool complete = !db_.Query(
+                               "select count(*) from sqlite_master where type='table' and "
+                               "upper(name) in ('SCB','FILES','FILES_S','WORDS','DOCS') "
+                               "having count(*)=5")
+                               .Eof();
+    if (IdentityOf(FileName) != identity_) {
+      db_.Close();
+      continue;
+    }
+    if (complete) {
+      codepage_ = &CodePage::Get(GetIntSetting(kCodePageKey, CodePage::kDefault));
+      return;
+    }
+    db_.Close();
+    break;
+  }
+  // Nothing to search yet (or a file the indexer has still to repair): an empty index in
+  // memory answers, and the file is looked at again before the next search.
+  identity_ = {};
+  db_ = SqlDatabase::Open(":memory:");
+  CreateSchema(CodePage::Get(NewIndexCodePage()).Number());
+  codepage_ = &CodePage::Get(GetIntSetting(kCodePageKey, CodePage::kDefault));
+}
+
+bool TIndex::FileReplaced() const { return IdentityOf(FileName) != identity_; }
+
+void TIndex::Close() {
+  db_.Close();
+  codepage_ = nullptr;
+  identity_ = {};
 }
 
 const CodePage& TIndex::Codepage() const {

@@ -12,12 +12,16 @@
 // settings (tindex.cpp), document ingestion (ingestion.cpp), and the sections marked below
 // for maintenance, the folder pass and queries. All of them share the connection db_ and
 // its conventions (index/sqlite_db.h): a failing statement throws DatabaseError with the
-// index files' message texts, no busy timeout is set, and the ingestion operations expect
-// the caller to hold a transaction open (db_.Begin / Commit).
+// index files' message texts, and the ingestion operations expect the caller to hold a
+// transaction open (db_.Begin / Commit).
 //
 // Thread-safety: none; one object belongs to one thread. Several processes may open the
-// same file; a statement that meets another process's lock fails at once.
+// same file: the indexer (Open) waits up to a minute for readers to let go of their
+// locks, readers (OpenForSearch) wait up to about two seconds for a commit in progress,
+// then fail with result code 5.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <exception>
@@ -54,13 +58,32 @@ class TIndex {
   // Path of the index file (UTF-8).
   std::string FileName = "index.db";
 
-  // Opens FileName, closing (and rolling back) any connection held before. With
-  // `recreate`, or when the file does not exist, the file is deleted (failure ignored)
-  // and the schema created, recording the configured code page ("Codepage", default
-  // 1252) under "Code_page". Throws DatabaseError, or std::runtime_error for a recorded
-  // or configured code page the system cannot convert (a configured one is checked before
-  // anything is deleted). REQUIRES: InitPaths has run when a new index may be created.
+  // Opens FileName for the indexer, closing (and rolling back) any connection held
+  // before. With `recreate`, or when the file does not exist, the file is deleted
+  // (failure ignored) and the schema created in one transaction, recording the configured
+  // code page ("Codepage", default 1252) under "Code_page". An existing file is repaired:
+  // an empty one gets the schema, one lacking some tables or indexes gets those, and
+  // postings left in "t" by an interrupted rebuild become DOCS again. Throws
+  // std::runtime_error, touching nothing, when the file exists and is not an SQLite
+  // database; DatabaseError; or std::runtime_error for a recorded or configured code page
+  // the system cannot convert (a configured one is checked before anything is deleted).
+  // REQUIRES: InitPaths has run when a new index may be created.
   void Open(bool recreate);
+  // Opens FileName for searching and reading settings, never creating, deleting or
+  // altering it. A missing file, or one without the index tables, answers as an empty
+  // index (held in memory) until the file is there. Throws DatabaseError: "Failed to open
+  // database" when the file's folder does not exist, and the errors of a file that is not
+  // a database or of a lock held for longer than the readers' wait. REQUIRES: InitPaths.
+  void OpenForSearch();
+  // True when FileName no longer names the file that is open: a rebuild replaced it, it
+  // was deleted, or it appeared since an empty answer. Never throws.
+  bool FileReplaced() const;
+  // Closes the connection (rolling back an open transaction). Throws "close error %x".
+  void Close();
+
+  // Whether `path` may be opened as an index: it is missing, empty, or begins with the
+  // SQLite header. Files of other kinds are never deleted or overwritten.
+  static bool IsIndexFileOrEmpty(const std::string& path);
 
   // Stores a value under `key` (ASCII), replacing any value it held. `value` is UTF-8.
   void SetIntSetting(std::string_view key, std::int32_t value);
@@ -146,8 +169,12 @@ class TIndex {
   // Brings the index up to date for searching after a run: the postings rebuilt in word
   // order when "Prepare_sort" is 0 (then vacuumed), the posting indexes, NN of every word
   // (words without documents dropped), the unused-word clean-up when "Prepare_clrw" is 0,
-  // and the synonym groups. OnStage (may be empty) receives the stages 1 to 4.
+  // and the synonym groups. OnStage (may be empty) receives the stages 1 to 4. Every step
+  // keeps the rollback journal on disk, so an interruption leaves the file as it was
+  // before the step or after it. A failed vacuum does not throw: the index is complete,
+  // and MaintainWarning holds the error (empty otherwise).
   void Maintain(const std::function<void(int stage)>& OnStage);
+  std::string MaintainWarning;
   // Rewrites DOCS in IDw order (its indexes are dropped with it); sets ResortTime,
   // "Prepare_sort" = 1 and restarts "Added_files" and "Deleted_files" from 0.
   void RebuildPostings();
@@ -216,6 +243,22 @@ class TIndex {
 
   // Writes ":v" under the key: update, else insert.
   void StoreSetting(std::string_view key, const SqlParam& value);
+  // The whole schema, in one transaction, with "Code_page" = codepage.
+  void CreateSchema(int codepage);
+  // Creates what a file lacks of the schema (see Open).
+  void RepairSchema();
+
+  // Which file an open connection reads: device and inode, or none.
+  struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const;
+  };
+  static FileIdentity IdentityOf(const std::string& path);
+  static constexpr int kWriterBusyTimeoutMs = 60000;
+  static constexpr int kReaderBusyTimeoutMs = 2000;
+  FileIdentity identity_;
 
   SqlDatabase db_;
   const CodePage* codepage_ = nullptr;  // set by Open

@@ -340,9 +340,10 @@ TEST_F(SearchTest, QueryCharactersMappedAsTheDocuments) {
   }
 }
 
-TEST_F(SearchTest, LockedIndexFailsAtOnce) {
+TEST_F(SearchTest, IndexLockedForLongerThanTheReadersWaitFails) {
   Add("/t/ab.txt", "alpha");
   Finish();
+  index_.OpenForSearch();
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(index_.FileName.c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
