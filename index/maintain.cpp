@@ -1,7 +1,5 @@
 // TIndex: maintenance after an indexing run — posting indexes, document counts of the
 // words, synonym groups, and the optional rebuild of the postings in word order.
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -15,12 +13,6 @@
 namespace vexa {
 
 namespace {
-
-// Journal-mode pragmas return a row and may be refused while another process reads the
-// file; either way the work goes on in the mode the file is in, so the outcome is ignored.
-void JournalMode(SqlDatabase& db, const char* sql) {
-  sqlite3_exec(db.Handle(), sql, nullptr, nullptr, nullptr);
-}
 
 // One candidate word of a two-character group.
 struct SynonymEntry {
@@ -78,7 +70,8 @@ void TIndex::Maintain(const std::function<void(int stage)>& OnStage) {
   const auto stage = [&](int n) {
     if (OnStage) OnStage(n);
   };
-  JournalMode(db_, "PRAGMA main.journal_mode = MEMORY");
+  // The rollback journal stays on disk for every step: with it in memory, a kill or a
+  // power loss while a step writes its pages leaves a malformed file.
   db_.Execute("Pragma temp_store=memory");
   stage(1);
   bool rebuilt = false;
@@ -96,20 +89,30 @@ void TIndex::Maintain(const std::function<void(int stage)>& OnStage) {
   }
   stage(4);
   MakeSynonyms();
-  JournalMode(db_, "PRAGMA main.journal_mode = DELETE");
   db_.Execute("Pragma temp_store=0");
+  MaintainWarning.clear();
   if (rebuilt) {
     SetTextSetting("Vacuum", "*");
     const double start = Now();
-    db_.Execute("Vacuum");
+    try {
+      db_.Execute("Vacuum");
+    } catch (const DatabaseError& error) {
+      // Compacting needs room for a second copy of the file; without it the index is
+      // complete and searchable all the same, and the "*" left shows it was not compacted.
+      MaintainWarning = error.what();
+      return;
+    }
     SetTextSetting("Vacuum", DurationText(start, Now()));
   }
 }
 
 void TIndex::RebuildPostings() {
   SetTextSetting("Docs_rebuilding", "*");
-  db_.Execute("Drop table if exists t");
   const double start = Now();
+  // One transaction: an interruption leaves either the old DOCS or the new one, never
+  // the postings in t alone.
+  db_.Begin();
+  db_.Execute("Drop table if exists t");
   db_.Execute("Create table t as select * from docs order by IDw");
   db_.Execute("Drop table DOCS");
   // The views V and V2 name DOCS, which is missing for this moment; the current rename
@@ -117,6 +120,7 @@ void TIndex::RebuildPostings() {
   db_.Execute("PRAGMA legacy_alter_table=ON");
   db_.Execute("Alter table t rename to DOCS");
   db_.Execute("PRAGMA legacy_alter_table=OFF");
+  db_.Commit();
   ResortTime = DurationText(start, Now());
   SetTextSetting("Docs_rebuilding", ResortTime);
   SetIntSetting("Prepare_sort", 1);
@@ -126,7 +130,6 @@ void TIndex::RebuildPostings() {
 
 void TIndex::CreatePostingIndexes() {
   if (ObjectExists("DOCS_K") && ObjectExists("DOCS_F")) return;
-  JournalMode(db_, "PRAGMA main.journal_mode = MEMORY");
   db_.Execute("PRAGMA cache_size = 80000");
   double start = Now();
   SetTextSetting("Create Indexes Docs", "*");
@@ -138,7 +141,6 @@ void TIndex::CreatePostingIndexes() {
   db_.Execute("CREATE INDEX if not exists DOCS_F on DOCS (IDf)");
   message += " DOCS_F=" + DurationText(start, Now());
   SetTextSetting("Create Indexes Docs", message);
-  JournalMode(db_, "PRAGMA main.journal_mode = Delete");
   db_.Execute("PRAGMA cache_size = 8000");
 }
 
