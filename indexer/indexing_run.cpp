@@ -1,8 +1,13 @@
 #include "indexer/indexing_run.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
+#include <filesystem>
+#include <stdexcept>
 
 #include "config/day_count.h"
 #include "config/folders.h"
@@ -10,6 +15,7 @@
 #include "config/profiles.h"
 #include "config/text.h"
 #include "index/tindex.h"
+#include "indexer/index_lock.h"
 #include "indexer/run_files.h"
 #include "intake/text_filter.h"
 
@@ -22,6 +28,45 @@ constexpr auto kSizeTimerInterval = std::chrono::seconds(10);
 bool FileExists(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0;
+}
+
+// A folder the scanner can list (a file or a pattern is left to the scanner). errno tells
+// why not.
+bool FolderReadable(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;
+  DIR* dir = opendir(path.c_str());
+  if (!dir) return false;
+  closedir(dir);
+  return true;
+}
+
+// Where a full run builds its index: beside the old one, so the final rename is atomic.
+std::string RebuildPath(const std::string& ifile) { return ifile + ".rebuilding"; }
+
+// Removes an index file and the rollback journal it may have left.
+void RemoveIndexFiles(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  std::filesystem::remove(path + "-journal", ignored);
+}
+
+// Puts the finished rebuild in the place of `ifile`. A journal of the old file left by a
+// killed run must not outlive it, or SQLite would play it back into the new one; opening
+// the old file first lets SQLite roll it back properly.
+void InstallRebuild(const std::string& build, const std::string& ifile) {
+  if (FileExists(ifile + "-journal")) {
+    try {
+      TIndex old;
+      old.FileName = ifile;
+      old.OpenForSearch();
+    } catch (const std::exception&) {
+      // The old file is replaced anyway; the journal goes below.
+    }
+    std::error_code ignored;
+    std::filesystem::remove(ifile + "-journal", ignored);
+  }
+  std::filesystem::rename(build, ifile);
 }
 
 }  // namespace
@@ -77,8 +122,8 @@ void IndexingRun::YieldToUser() {
   }
 }
 
-void IndexingRun::ShowIndexFile(const std::string& path) {
-  index_file_shown_ = path;
+void IndexingRun::ShowIndexFile(const std::string& path, const std::string& measured) {
+  index_file_shown_ = measured;
   view_.ShowIndexFile(path);
 }
 
@@ -130,6 +175,7 @@ IndexingRun::Outcome IndexingRun::RunProfile(const std::string& profilePath) {
   report_lines_.clear();
   skipped_count_ = 0;
   report_path_.clear();
+  errors_ = false;
 
   Outcome outcome = Outcome::kCompleted;
   try {
@@ -137,7 +183,9 @@ IndexingRun::Outcome IndexingRun::RunProfile(const std::string& profilePath) {
     TIndp profile;
     profile.LoadProfile(profilePath, "Index");
     RunSteps(profile, name, cancelled);
-    outcome = cancelled ? Outcome::kCancelled : Outcome::kCompleted;
+    outcome = cancelled ? Outcome::kCancelled
+              : errors_ ? Outcome::kCompletedWithErrors
+                        : Outcome::kCompleted;
   } catch (const std::exception& e) {
     Fail(e.what());
     outcome = Outcome::kFailed;
@@ -159,11 +207,56 @@ IndexingRun::Outcome IndexingRun::RunProfile(const std::string& profilePath) {
 }
 
 void IndexingRun::RunSteps(const TIndp& profile, const std::string& name, bool& cancelled) {
+  if (profile.ifile.empty()) {
+    throw std::runtime_error("the profile names no index file (its \"ifile\" is empty)");
+  }
+  const IndexLock lock(profile.ifile);
+  if (!TIndex::IsIndexFileOrEmpty(profile.ifile)) {
+    throw std::runtime_error("The file \"" + profile.ifile +
+                             "\" is not an index file; it was left as it is");
+  }
+  // A full run builds the new index beside the old one and puts it in its place only
+  // when it is complete: until then readers search the previous index, and an
+  // interruption leaves that untouched.
+  const bool full = options_.optFull || !FileExists(profile.ifile);
+  const std::string build = RebuildPath(profile.ifile);
+  RemoveIndexFiles(build);  // what an interrupted rebuild left
+  try {
+    IndexProfile(profile, name, full ? build : profile.ifile, cancelled);
+    if (full) {
+      current_index_->Close();
+      if (!cancelled || !FileExists(profile.ifile)) {
+        InstallRebuild(build, profile.ifile);
+      } else {
+        RemoveIndexFiles(build);
+        AddLogLine("The index file was left as it was before the run");
+      }
+    }
+  } catch (...) {
+    if (full) {
+      current_index_.reset();
+      RemoveIndexFiles(build);
+    }
+    throw;
+  }
+  current_index_.reset();
+  if (!cancelled) {
+    try {
+      UpdateIndexList(profile);
+    } catch (const std::exception& e) {
+      AddLogLine(std::string("The list of indexes could not be saved - ") + e.what());
+      errors_ = true;
+    }
+  }
+}
+
+void IndexingRun::IndexProfile(const TIndp& profile, const std::string& name,
+                               const std::string& file, bool& cancelled) {
   current_index_ = std::make_unique<TIndex>();
   TIndex& index = *current_index_;
-  index.FileName = profile.ifile;
-  ShowIndexFile(profile.ifile);
-  const bool full = options_.optFull || !FileExists(profile.ifile);
+  index.FileName = file;
+  ShowIndexFile(profile.ifile, file);
+  const bool full = file != profile.ifile;
   index.Added = index.Deleted = index.Scanned = index.Replaced = 0;
   index.Open(full);
   AddLogLine(std::string(full ? "Full Reindexing" : "Incremental Reindexing") +
@@ -200,6 +293,13 @@ void IndexingRun::RunSteps(const TIndp& profile, const std::string& name, bool& 
     const PathCheck check = CheckPath(item.path);
     if (!check.exists) {
       AddLogLine(check.message);
+      errors_ = true;
+      continue;
+    }
+    if (!FolderReadable(item.path)) {
+      AddLogLine("\"" + item.path + "\" - the folder cannot be read (" +
+                 std::strerror(errno) + ")");
+      errors_ = true;
       continue;
     }
     AddLogLine("... " + item.path);
@@ -229,6 +329,10 @@ void IndexingRun::RunSteps(const TIndp& profile, const std::string& name, bool& 
     }
     index.Maintain([this](int stage) { ShowStage(stage); });
     AddLogLine("- Done");
+    if (!index.MaintainWarning.empty()) {
+      AddLogLine("Warning - the index is complete but could not be compacted - " +
+                 index.MaintainWarning);
+    }
   }
 
   // A cancel during the maintenance does not stop it but still marks the run aborted.
@@ -245,7 +349,6 @@ void IndexingRun::RunSteps(const TIndp& profile, const std::string& name, bool& 
       AddLogLine(std::to_string(index.Replaced) + " files were replaced in index");
     if (index.Deleted > 0)
       AddLogLine(std::to_string(index.Deleted) + " files were deleted in index");
-    UpdateIndexList(profile);
   }
   if (profile.debug != 0) {
     AddLogLine("Time_Clear_Files =" + index.PurgeTime);
@@ -254,7 +357,6 @@ void IndexingRun::RunSteps(const TIndp& profile, const std::string& name, bool& 
   }
   AddLogLine("");
   index.SetTextSetting("Indexing_finished", DateTimeText(Now()));
-  current_index_.reset();
 }
 
 void IndexingRun::Fail(const std::string& what) {

@@ -36,6 +36,8 @@ class IndexingRun {
   // How one profile's run ended.
   enum class Outcome {
     kCompleted,  // ran to the end, maintenance included
+    kCompletedWithErrors,  // ran to the end, but a folder could not be read or the list
+                           // of indexes could not be saved (logged)
     kCancelled,  // the user cancelled; recorded as aborted
     kNotFound,   // no profile file: one log line, nothing else written
     kFailed,     // a "Reindexing error"
@@ -91,15 +93,22 @@ class IndexingRun {
   bool LogWritten() const { return log_written_; }
 
  private:
-  // Steps of one profile after its file was loaded; throws on any error.
+  // Steps of one profile after its file was loaded: the lock, the choice between a full
+  // rebuild (into a file beside the index, renamed over it at the end) and an update in
+  // place, and the list of indexes; throws on any error.
   void RunSteps(const TIndp& profile, const std::string& name, bool& cancelled);
+  // Opens `file` (recreating it when it is not profile.ifile), purges, passes the
+  // folders, maintains and writes the closing settings.
+  void IndexProfile(const TIndp& profile, const std::string& name, const std::string& file,
+                    bool& cancelled);
   // Reports an error that ended the profile: message box (unless "-unv") and log line.
   void Fail(const std::string& what);
   void WriteLogFile(const std::string& name, double start);
   // Hands control to the view for pending input, and refreshes the file size every
   // 10 seconds while the size timer runs (the window's timer fires only there too).
   void YieldToUser();
-  void ShowIndexFile(const std::string& path);
+  // Shows `path` as the index file; its size is taken from `measured`.
+  void ShowIndexFile(const std::string& path, const std::string& measured);
   void ShowButtonCaption(const std::string& caption);
 
   RunView& view_;
@@ -117,6 +126,7 @@ class IndexingRun {
   int skipped_count_ = 0;
   std::string report_path_;
   bool log_written_ = false;
+  bool errors_ = false;  // logged errors that did not end the profile
 
   std::string index_file_shown_;
   bool size_timer_ = false;
