@@ -34,6 +34,11 @@ void InstallStopSignals() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // A closed terminal or a logout: stop at the next safe point like any other request,
+  // unless the run was started to outlive it (nohup).
+  struct sigaction previous {};
+  sigaction(SIGHUP, nullptr, &previous);
+  if (previous.sa_handler != SIG_IGN) sigaction(SIGHUP, &action, nullptr);
 }
 
 ConsoleView::ConsoleView(std::FILE* out, std::FILE* err, bool progress)

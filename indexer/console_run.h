@@ -8,9 +8,9 @@
 // replaces. Error boxes go to `err` as "xvexai: " + message. The window operations do
 // nothing.
 //
-// SIGINT and SIGTERM, once InstallStopSignals has run, ask the running profile to stop
-// as the Cancel button does (the batch then goes on with the next profile, like a cancel
-// in the window); a second signal ends the program at once.
+// SIGINT, SIGTERM and SIGHUP, once InstallStopSignals has run, ask the running profile
+// to stop as the Cancel button does (the batch then goes on with the next profile, like
+// a cancel in the window); a second signal ends the program at once.
 //
 // Thread-safety: one thread; the signal handlers only set a flag.
 #pragma once
@@ -67,7 +67,7 @@ class ConsoleView : public RunView {
   std::string last_file_;
 };
 
-// Makes SIGINT and SIGTERM request a stop of the running profile (see above).
+// Makes SIGINT, SIGTERM and SIGHUP (unless ignored, as under nohup) request a stop of the running profile (see above).
 void InstallStopSignals();
 
 // The command-line batch without a window: runs options.profiles with a ConsoleView on
