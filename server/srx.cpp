@@ -69,7 +69,7 @@ const Tmessages& ServerMessages() { return Catalogue(); }
 Tsrx::Tsrx() : aliases_(ReadAliases(DataFolder() + "/dir_aliases.cfg")) {}
 
 std::int64_t Tsrx::RunSearch(std::string_view query, int npage) {
-  index_.Open(false);
+  index_.OpenForSearch();
   const auto start = std::chrono::steady_clock::now();
   index_.Search(query, std::max(npage, 1));
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -

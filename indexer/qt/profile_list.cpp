@@ -76,7 +76,7 @@ void AppendProfileRows(const std::string& folder, std::vector<ProfileRow>& rows)
     if (FileExists(profile.ifile, &size)) {
       TIndex index;
       index.FileName = profile.ifile;
-      index.Open(false);
+      index.OpenForSearch();
       row.rebuilt = index.GetTextSetting("Indexing_finished", "");
       row.size = SizeText(size);
       row.nfiles = std::to_string(index.DocumentCount());

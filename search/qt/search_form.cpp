@@ -167,6 +167,14 @@ void TForm1::ShowError(const std::string& message) {
   QMessageBox::critical(this, QString::fromLatin1(kProductName), Text(message));
 }
 
+void TForm1::ShowErrorDetails(const std::string& message, const std::string& details) {
+  QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kProductName), Text(message),
+                  QMessageBox::Ok, this);
+  // Database texts separate their parts with CR, which the details pane shows as one line.
+  box.setDetailedText(Text(details).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+  box.exec();
+}
+
 void TForm1::ShowMessage(const std::string& message) {
   QMessageBox::information(this, QString::fromLatin1(kProductName), Text(message));
 }

@@ -42,6 +42,7 @@ class TForm1 : public QMainWindow, public SearchWindowView {
   std::string QueryText() const override;
   void WritePage(const std::string& html) override;
   void ShowError(const std::string& message) override;
+  void ShowErrorDetails(const std::string& message, const std::string& details) override;
   void ShowMessage(const std::string& message) override;
 
  protected:

@@ -1,5 +1,7 @@
 #include "search/qt/search_window_logic.h"
 
+#include <sqlite3.h>
+
 #include <QString>
 #include <exception>
 #include <filesystem>
@@ -97,13 +99,26 @@ void SearchWindowLogic::srcaChange(int position) {
   if (chosen_ < 0) return;
   try {
     index_->FileName = ifiles_[chosen_];
-    index_->Open(false);
-    std::error_code error;
-    const auto size = std::filesystem::file_size(index_->FileName, error);
-    view_.SetIndexFacts({index_->FileName, index_->GetTextSetting("Indexing_finished", ""),
-                         SizeText(error ? 0 : static_cast<std::int64_t>(size)),
-                         std::to_string(index_->DocumentCount())});
+    index_->OpenForSearch();
+    ShowIndexFacts();
   } catch (const std::exception& error) {
+    ShowIndexError(error);
+  }
+}
+
+void SearchWindowLogic::ShowIndexFacts() {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(index_->FileName, error);
+  view_.SetIndexFacts({index_->FileName, index_->GetTextSetting("Indexing_finished", ""),
+                       SizeText(error ? 0 : static_cast<std::int64_t>(size)),
+                       std::to_string(index_->DocumentCount())});
+}
+
+void SearchWindowLogic::ShowIndexError(const std::exception& error) {
+  const auto* database = dynamic_cast<const DatabaseError*>(&error);
+  if (database && (database->Code() == SQLITE_BUSY || database->Code() == SQLITE_LOCKED)) {
+    view_.ShowErrorDetails(kIndexBusyMessage, error.what());
+  } else {
     view_.ShowError(error.what());
   }
 }
@@ -122,11 +137,15 @@ void SearchWindowLogic::searchbClick() {
 
 void SearchWindowLogic::RenderPage(int page) {
   try {
+    // An indexer run in the meantime may have put a rebuilt file in place of the one
+    // open, and changed the values shown beside the query either way.
+    if (index_->FileReplaced()) index_->OpenForSearch();
+    ShowIndexFacts();
     view_.WritePage(RenderResultPage(*index_, view_.QueryText(), page));
   } catch (const std::exception& error) {
     // The page shown stays, but a part-read result list must not open its files.
     index_->Results.clear();
-    view_.ShowError(error.what());
+    ShowIndexError(error);
   }
 }
 

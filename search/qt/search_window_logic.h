@@ -25,6 +25,9 @@ namespace vexa {
 class Shell;
 class TIndex;
 
+// Shown when the index stayed locked by the indexer for longer than a search waits.
+inline constexpr char kIndexBusyMessage[] = "The index is being updated. Try again in a moment.";
+
 // Entries kept in the query history.
 inline constexpr int kHistoryLength = 10;
 
@@ -70,6 +73,8 @@ class SearchWindowView {
   virtual void WritePage(const std::string& html) = 0;
   // The standard error box (application title, stop icon).
   virtual void ShowError(const std::string& message) = 0;
+  // The same box with a plain sentence and the technical text behind a details button.
+  virtual void ShowErrorDetails(const std::string& message, const std::string& details) = 0;
   // A plain message box.
   virtual void ShowMessage(const std::string& message) = 0;
 };
@@ -86,7 +91,8 @@ class SearchWindowLogic {
   // position above 0 that is still valid, and chooses that index.
   void FormShow();
   // An index was chosen (position in the chooser, -1 for none): empties the value labels,
-  // opens the index (a missing file is created empty) and shows its facts.
+  // opens the index for searching (a missing file answers as an empty index) and shows
+  // its facts.
   void srcaChange(int position);
   // The Search button: needs a chosen index and a non-empty query; updates the history
   // and shows page 1.
@@ -107,7 +113,13 @@ class SearchWindowLogic {
 
  private:
   void RestoreProperties();
+  // Opens the chosen index again when the indexer replaced its file, refreshes the value
+  // labels and shows the page.
   void RenderPage(int page);
+  void ShowIndexFacts();
+  // A locked index gets a plain sentence with the database text as details; any other
+  // error is shown as it is.
+  void ShowIndexError(const std::exception& error);
 
   SearchWindowView& view_;
   Shell& shell_;

@@ -82,6 +82,9 @@ class FakeView : public SearchWindowView {
   std::string QueryText() const override { return query; }
   void WritePage(const std::string& html) override { pages.push_back(html); }
   void ShowError(const std::string& message) override { errors.push_back(message); }
+  void ShowErrorDetails(const std::string& message, const std::string& details) override {
+    errors.push_back(message + " | " + details);
+  }
   void ShowMessage(const std::string& message) override { messages.push_back(message); }
 
   std::vector<std::string> titles, history, pages, errors, messages;
