@@ -120,8 +120,8 @@ int main(int argc, char** argv) {
   const long one = ChildPeakMb([&] { Extract(docx.string(), 1); });
   const long many = ChildPeakMb([&] { Extract(docx.string(), 200); });
   fs::remove(docx);
-  std::printf("Word document with a 1 MB entity: 1 read peak %ld MB, 200 reads peak %ld MB\n",
-              one, many);
+  std::printf("Word document with a 1 MB entity: 1 read peak %ld MB, 200 reads peak %ld MB\n", one,
+              many);
   report("  growth over 199 further reads", one >= 0 && many >= 0 ? many - one : -1,
          kEntityGrowthTargetMb);
   return ok ? 0 : 1;

@@ -63,10 +63,10 @@ std::unordered_map<std::string, Remembered> RememberedUnder(SqlDatabase& db,
   SqlStatement rows = db.Prepare("select FName, Len, DT, Code from SKIPPED where FName like :p",
                                  {{":p", NamesUnder(folder)}});
   while (rows.NextRow()) {
-    remembered.emplace(std::string(rows.ColumnText(0)),
-                       Remembered{static_cast<std::int32_t>(rows.ColumnInt(1)),
-                                  rows.ColumnDouble(2),
-                                  static_cast<std::int32_t>(rows.ColumnInt(3))});
+    remembered.emplace(
+        std::string(rows.ColumnText(0)),
+        Remembered{static_cast<std::int32_t>(rows.ColumnInt(1)), rows.ColumnDouble(2),
+                   static_cast<std::int32_t>(rows.ColumnInt(3))});
   }
   return remembered;
 }
@@ -163,7 +163,8 @@ void TIndex::IndexFolder(const std::string& folder) {
     TextPrefetch::Result result = texts.Take(k);
     if (result.threw) continue;  // a filter that fails this way has nothing to report
     if (result.code == 0 && !result.text.empty()) {
-      if (skip != remembered.end()) db_.Execute("delete from SKIPPED where FName=:f", {{":f", name}});
+      if (skip != remembered.end())
+        db_.Execute("delete from SKIPPED where FName=:f", {{":f", name}});
       AddDocument(name, size, result.text, file.Time);
       ++n;
       ++added;

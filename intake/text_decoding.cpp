@@ -208,8 +208,7 @@ WindowsCharset::~WindowsCharset() = default;
 WindowsCharset::WindowsCharset(WindowsCharset&&) noexcept = default;
 WindowsCharset& WindowsCharset::operator=(WindowsCharset&&) noexcept = default;
 
-std::size_t WindowsCharset::Decode(std::string_view bytes, std::u32string& out,
-                                   bool last) const {
+std::size_t WindowsCharset::Decode(std::string_view bytes, std::u32string& out, bool last) const {
   if (singleByte_ != nullptr) {
     for (const unsigned char b : bytes) out.push_back(singleByte_->ToCodePoint(b));
     return bytes.size();

@@ -122,7 +122,8 @@ TEST_F(FolderPassTest, AFileThatFailedIsReadAgainOnlyWhenItChangesAndReportedEve
   const fs::path runs = home_ / "runs.log";
   test::WriteFile(Config().FileName(),
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Configuration><Filters><Item0>"
-                  "<mask>*.bad</mask><command>sh -c 'echo run >> " + runs.string() +
+                  "<mask>*.bad</mask><command>sh -c 'echo run >> " +
+                      runs.string() +
                       "; exit 1' %f</command></Item0><Count>1</Count></Filters></Configuration>");
   const fs::path dir = home_ / "mixed";
   test::WriteFile(dir / "good.txt", "some words");
@@ -134,8 +135,7 @@ TEST_F(FolderPassTest, AFileThatFailedIsReadAgainOnlyWhenItChangesAndReportedEve
     return std::count(log.begin(), log.end(), '\n');
   };
   const std::vector<std::string> report = {"broken.bad: The document format is not recognized",
-                                           "empty.txt: error code 0",
-                                           "pipe: not a regular file"};
+                                           "empty.txt: error code 0", "pipe: not a regular file"};
   const auto pass = [&] {
     skipped_.clear();
     added_.clear();

@@ -184,9 +184,9 @@ TEST_F(ScannerTest, ReportsEveryEntryItCannotListWithItsReason) {
     bool masked;  // passes the mask "*.txt"
   };
   std::vector<Case> cases = {
-      {"pipe.txt", kScanNotRegularFile, true},    {"socket", kScanNotRegularFile, false},
-      {"dangling.txt", kScanDanglingLink, true},  {"loop1", kScanLinkLoop, false},
-      {"loop2", kScanLinkLoop, false},            {"null.txt", kScanNotRegularFile, true},
+      {"pipe.txt", kScanNotRegularFile, true},   {"socket", kScanNotRegularFile, false},
+      {"dangling.txt", kScanDanglingLink, true}, {"loop1", kScanLinkLoop, false},
+      {"loop2", kScanLinkLoop, false},           {"null.txt", kScanNotRegularFile, true},
       {"deep/d…", kScanPathTooLong, true},  // a folder: masks do not apply
   };
   Names listed = {"h/file.txt"};
