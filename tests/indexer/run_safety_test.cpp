@@ -316,5 +316,59 @@ TEST_F(RunSafetyTest, AKillAtAnyStatementLosesNothingTheNextRunCannotBringBack) 
   }
 }
 
+// A disk that fills up fails the run it interrupts and leaves the index as the last
+// commit left it; only compacting needs room that the index can do without.
+TEST_F(RunSafetyTest, AFullDiskLeavesAnIndexTheNextRunCompletes) {
+  using Action = test::KillPoint::Action;
+  struct Case {
+    test::KillPoint point;
+    bool full;
+    IndexingRun::Outcome outcome;
+  };
+  const Case cases[] = {
+      {{"CREATE TABLE SCB", 1, 0, Action::kDiskFull}, true, IndexingRun::Outcome::kFailed},
+      {{"COMMIT", 2, 0, Action::kDiskFull}, false, IndexingRun::Outcome::kFailed},
+      {{"Create table t", 1, 0, Action::kDiskFull}, false, IndexingRun::Outcome::kFailed},
+      {{"Vacuum", 1, 0, Action::kDiskFullDuring}, false, IndexingRun::Outcome::kCompleted},
+  };
+  WriteDocuments(80);
+  ASSERT_EQ(Run(), IndexingRun::Outcome::kCompleted) << log_;
+  const fs::path clean = home_ / "clean.db";
+  fs::copy_file(profile_.ifile, clean);
+  int version = 2;
+  for (const Case& c : cases) {
+    const std::string name = c.point.sql + (c.full ? " full" : "");
+    fs::copy_file(clean, profile_.ifile, fs::copy_options::overwrite_existing);
+    WriteDocuments(80, std::string(version++, 'v'));
+    const std::string tally = (home_ / "outcome").string();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      test::ArmKillPoint(c.point);
+      const auto outcome = Run(c.full);
+      test::WriteFile(tally, std::to_string(static_cast<int>(outcome)) + "\n" + log_);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::string report = test::ReadFile(tally);
+    EXPECT_EQ(report.substr(0, 1), std::to_string(static_cast<int>(c.outcome))) << name << report;
+    if (c.outcome == IndexingRun::Outcome::kCompleted) {
+      EXPECT_NE(report.find("Warning - the index is complete but could not be compacted - "),
+                std::string::npos)
+          << report;
+      TIndex index;
+      index.FileName = profile_.ifile;
+      index.OpenForSearch();
+      EXPECT_NE(index.GetTextSetting("Indexing_finished", ""), "");
+      EXPECT_EQ(index.GetTextSetting("Vacuum", ""), "*");
+    }
+    EXPECT_EQ(IntegrityCheck(profile_.ifile), "ok") << name;
+    EXPECT_FALSE(fs::exists(profile_.ifile + ".rebuilding")) << name;
+    EXPECT_EQ(Run(), IndexingRun::Outcome::kCompleted) << name << "\n" << log_;
+    EXPECT_EQ(IntegrityCheck(profile_.ifile), "ok") << name;
+  }
+}
+
 }  // namespace
 }  // namespace vexa

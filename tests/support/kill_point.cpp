@@ -12,6 +12,8 @@ namespace {
 KillPoint point;
 int seen = 0;
 int writes_left = -1;  // counting down once the statement started; -1 before
+bool disk_full = false;
+void* full_during = nullptr;  // the statement that frees the room again when it ends
 sqlite3_vfs* real_vfs = nullptr;
 sqlite3_vfs shim_vfs;
 sqlite3_io_methods shim_methods;
@@ -31,6 +33,11 @@ int Read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
 int Write(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
   if (reinterpret_cast<ShimFile*>(f)->database && writes_left > 0 && --writes_left == 0)
     _exit(kKilledStatus);
+  sqlite3_int64 size = 0;
+  if (disk_full && (Real(f)->pMethods->xFileSize(Real(f), &size) != SQLITE_OK ||
+                    offset + amount > size)) {
+    return SQLITE_FULL;
+  }
   return Real(f)->pMethods->xWrite(Real(f), buffer, amount, offset);
 }
 int Truncate(sqlite3_file* f, sqlite3_int64 size) {
@@ -82,17 +89,28 @@ int CurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* now) {
   return real_vfs->xCurrentTimeInt64(real_vfs, now);
 }
 
-int OnTrace(unsigned, void*, void*, void* x) {
+int OnTrace(unsigned event, void*, void* statement, void* x) {
+  if (event == SQLITE_TRACE_PROFILE) {
+    if (statement == full_during) disk_full = false;
+    return 0;
+  }
   const char* sql = static_cast<const char*>(x);
-  if (writes_left < 0 && sql && std::strstr(sql, point.sql.c_str()) && ++seen == point.occurrence) {
-    if (point.writes == 0) _exit(kKilledStatus);
-    writes_left = point.writes;
+  if (writes_left < 0 && !disk_full && sql && std::strstr(sql, point.sql.c_str()) &&
+      ++seen == point.occurrence) {
+    if (point.action != KillPoint::Action::kKill) {
+      disk_full = true;
+      if (point.action == KillPoint::Action::kDiskFullDuring) full_during = statement;
+    } else if (point.writes == 0) {
+      _exit(kKilledStatus);
+    } else {
+      writes_left = point.writes;
+    }
   }
   return 0;
 }
 
 int TraceConnection(sqlite3* db, const char**, const sqlite3_api_routines*) {
-  sqlite3_trace_v2(db, SQLITE_TRACE_STMT, OnTrace, nullptr);
+  sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, OnTrace, nullptr);
   return SQLITE_OK;
 }
 
