@@ -135,6 +135,7 @@ void TIndex::IndexFolder(const std::string& folder) {
     const Tfiler& file = tree.Entry(i);
     const std::int32_t size = size_of(file);
     const auto skip = remembered.find(name);
+    const int replaced_before = Replaced;
     if (look_up) {
       for (; looked_up < std::min(k + TextPrefetch::kAhead + 1, reachable); ++looked_up) {
         const Tfiler& ahead = tree.Entry(static_cast<int>(looked_up));
@@ -178,6 +179,13 @@ void TIndex::IndexFolder(const std::string& folder) {
       db_.Execute("insert or replace into SKIPPED (FName, Len, DT, Code) values (:f, :l, :d, :c)",
                   {{":f", name}, {":l", size}, {":d", file.Time}, {":c", result.code}});
       if (OnSkip) OnSkip(name, result.code);
+      if (Replaced > replaced_before) {
+        // Its old entry is gone and nothing took its place (emptied, or now unreadable):
+        // the log must say deleted, not replaced.
+        --Replaced;
+        ++Deleted;
+        SetIntSetting("Deleted_files", GetIntSetting("Deleted_files", 0) + 1);
+      }
     }
   }
   SetIntSetting("Added_files", added);

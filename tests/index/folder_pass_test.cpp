@@ -115,6 +115,15 @@ TEST_F(FolderPassTest, IncrementalPassReingestsOnlyChangedFilesAndReportsSkips) 
   EXPECT_EQ(index_.Deleted, 0);
   EXPECT_EQ(Count("FILES_S"), "1");
   EXPECT_EQ(index_.GetIntSetting("Added_files", -1), 6);
+
+  // A file emptied since: its entry goes and nothing replaces it, so it counts as deleted.
+  test::WriteFile(home_ / "it's here/f003.txt", "");
+  index_.Added = index_.Replaced = index_.Deleted = 0;
+  index_.IndexFolder(folder);
+  EXPECT_EQ(index_.Replaced, 0);
+  EXPECT_EQ(index_.Deleted, 1);
+  EXPECT_EQ(index_.GetIntSetting("Deleted_files", -1), 1);
+  EXPECT_EQ(Rows("select count(*) from FILES where FName like '%f003.txt'"), "0");
 }
 
 TEST_F(FolderPassTest, AFileThatFailedIsReadAgainOnlyWhenItChangesAndReportedEveryTime) {

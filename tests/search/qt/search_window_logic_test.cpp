@@ -264,6 +264,24 @@ TEST_F(SearchWindowTest, ConfigRunsTheIndexerAndRefillsTheChooser) {
   EXPECT_EQ(Joined(shell_.runs), Path("prog/XVexaI/xvexai") + "," + Path("prog/xvexai"));
 }
 
+TEST_F(SearchWindowTest, AnIndexRebuiltWhileTheWindowIsOpenIsSearchedAnew) {
+  MakeIndex(Path("apples.db"), AppleDocuments(3), "2024-01-02 03:04:05");
+  WriteIndexList({{Path("apples.db"), "Apples"}});
+  auto logic = Start(view_);
+  EXPECT_EQ(view_.facts.count, "3");
+
+  // The indexer renames a rebuilt file over the one the window holds open.
+  MakeIndex(Path("rebuilt.db"), AppleDocuments(5), "2024-06-07 08:09:10");
+  std::filesystem::rename(Path("rebuilt.db"), Path("apples.db"));
+  view_.query = "apple";
+  logic->searchbClick();
+  ASSERT_EQ(view_.pages.size(), 1u);
+  EXPECT_NE(view_.pages[0].find("5 documents found"), std::string::npos) << view_.pages[0];
+  EXPECT_EQ(view_.facts.count, "5");
+  EXPECT_EQ(view_.facts.rebuilt, "2024-06-07 08:09:10");
+  EXPECT_TRUE(view_.errors.empty());
+}
+
 TEST_F(SearchWindowTest, ErrorsAreShownAndTheWindowStaysUsable) {
   test::WriteFile(Path("broken.db"), std::string(4096, 'x'));
   MakeIndex(Path("apples.db"), AppleDocuments(3));
@@ -278,7 +296,8 @@ TEST_F(SearchWindowTest, ErrorsAreShownAndTheWindowStaysUsable) {
   logic->searchbClick();
   ASSERT_EQ(view_.pages.size(), 1u);
 
-  // Another process holds the file locked: the search fails at once.
+  // Another process holds the file locked for longer than a search waits: a plain
+  // sentence, with the database's text as the details.
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(Path("apples.db").c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -287,6 +306,8 @@ TEST_F(SearchWindowTest, ErrorsAreShownAndTheWindowStaysUsable) {
   sqlite3_close(other);
 
   ASSERT_EQ(view_.errors.size(), 2u);
+  EXPECT_EQ(view_.errors[1].rfind(std::string(kIndexBusyMessage) + " | Could not", 0), 0u)
+      << view_.errors[1];
   EXPECT_NE(view_.errors[1].find("locked"), std::string::npos) << view_.errors[1];
   EXPECT_EQ(view_.pages.size(), 1u);  // the page before stays
   logic->DocumentClick({{"ii", "0"}, {"nf", "0"}});
