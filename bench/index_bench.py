@@ -1,16 +1,20 @@
 #!/usr/bin/python3
 """Indexing benchmark: xvexai against Recoll on the same folder, in the same run.
 
-    /usr/bin/python3 bench/index_bench.py XVEXAI [CORPUS] [WORKDIR] [RUNS]
+    /usr/bin/python3 bench/index_bench.py XVEXAI[,XVEXAI...] [CORPUS] [WORKDIR] [RUNS]
 
-XVEXAI: the built program (e.g. build/bin/xvexai). CORPUS: the folder to index
+XVEXAI: the built program (e.g. build/bin/xvexai); several, separated by commas (a
+previous build beside this one), are measured one after the other, each in its own
+scratch folder. RECOLL=0 in the environment leaves Recoll out. CORPUS: the folder to index
 (default /work/corpus, built by the shared make_corpus.sh; never inside the repo).
 WORKDIR: scratch space (default /tmp/bench-index), wiped first. RUNS: full builds per
 engine (default 1); the table shows the median.
 
 Ours: a private HOME under WORKDIR holds one profile with the corpus as its only folder
 and no masks; `xvexai -run -full bench` builds the index, `xvexai -run bench` is the
-no-change re-run. Recoll: a config holding only `topdirs = CORPUS` and
+no-change re-run; then the files of every 20th name get a new date, and the update run
+that re-reads them (5 % of the corpus: over the 2 % that rebuilds the postings in place,
+then vacuums) is timed too. Recoll: a config holding only `topdirs = CORPUS` and
 `aspellLanguage = en` (as the shared recoll_bench.py does); `recollindex -z` builds,
 `recollindex` re-runs. Every run goes through `/usr/bin/time -v`: wall time, CPU (user +
 sys), peak resident memory of the largest single process. The corpus is read once
@@ -88,6 +92,16 @@ def ours(xvexai, corpus, work, runs):
     print("\n".join("  | " + line for line in builds[-1]["output"].splitlines()[-4:]))
     rerun = timed([xvexai, "-run", "bench"], env)
     print(f"ours  no-change re-run: wall={rerun['wall']:.2f}s peakRSS={rerun['rss_mb']:.0f}MB", flush=True)
+    names = sorted(os.path.join(d, f) for d, _, fs in os.walk(corpus) for f in fs)
+    stamp = 1_700_000_000 + int(os.path.getmtime(ifile)) % 100_000
+    for name in names[::20]:
+        os.utime(name, (stamp, stamp))
+    update = timed([xvexai, "-run", "bench"], env)
+    if update["status"] != 0:
+        sys.exit("xvexai update failed:\n" + update["output"])
+    print(f"ours  5% update run: wall={update['wall']:.2f}s peakRSS={update['rss_mb']:.0f}MB", flush=True)
+    for m in builds:
+        m["update"] = update["wall"]
     return builds, rerun
 
 
@@ -117,7 +131,7 @@ def recoll(corpus, work, runs):
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
-    xvexai = os.path.abspath(sys.argv[1])
+    xvexai = sys.argv[1]
     corpus = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else "/work/corpus")
     work = sys.argv[3] if len(sys.argv) > 3 else "/tmp/bench-index"
     runs = int(sys.argv[4]) if len(sys.argv) > 4 else 1
@@ -129,15 +143,22 @@ def main():
     print(f"corpus {corpus}: {files} files, {mb:.1f} MB; {os.cpu_count()} cores", flush=True)
 
     rows = []
-    for name, (builds, rerun) in (("xvexai", ours(xvexai, corpus, work, runs)),
-                                  ("recollindex", recoll(corpus, work, runs))):
+    engines = []
+    for i, program in enumerate(xvexai.split(",")):
+        scratch = os.path.join(work, f"ours{i}")
+        os.makedirs(scratch)
+        engines.append((program, ours(os.path.abspath(program), corpus, scratch, runs)))
+    if os.environ.get("RECOLL", "1") != "0":
+        engines.append(("recollindex", recoll(corpus, work, runs)))
+    for name, (builds, rerun) in engines:
         b = sorted(builds, key=lambda m: m["wall"])[len(builds) // 2]
+        update = f"{b['update']:.1f} s" if "update" in b else "-"
         rows.append(f"| {name} | {b['wall']:.1f} s | {files / b['wall']:.0f} | {mb / b['wall']:.2f} | "
                     f"{b['cpu'] / b['wall']:.2f} | {b['rss_mb']:.0f} MB | {b['docs']} | "
-                    f"{b['size'] / 1e6:.0f} MB | {rerun['wall']:.2f} s |")
+                    f"{b['size'] / 1e6:.0f} MB | {rerun['wall']:.2f} s | {update} |")
     print("\n| engine | full build | files/s | MB/s | cores | peak memory | docs in index "
-          "| index size | no-change re-run |")
-    print("|---|---|---|---|---|---|---|---|---|")
+          "| index size | no-change re-run | 5% update run |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
     print("\n".join(rows))
 
 

@@ -1,5 +1,7 @@
 // TIndex: maintenance after an indexing run — posting indexes, document counts of the
 // words, synonym groups, and the optional rebuild of the postings in word order.
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -13,6 +15,12 @@
 namespace vexa {
 
 namespace {
+
+// Journal-mode pragmas return a row and may be refused while another process reads the
+// file; either way the work goes on in the mode the file is in, so the outcome is ignored.
+void JournalMode(SqlDatabase& db, const char* sql) {
+  sqlite3_exec(db.Handle(), sql, nullptr, nullptr, nullptr);
+}
 
 // One candidate word of a two-character group.
 struct SynonymEntry {
@@ -70,8 +78,10 @@ void TIndex::Maintain(const std::function<void(int stage)>& OnStage) {
   const auto stage = [&](int n) {
     if (OnStage) OnStage(n);
   };
-  // The rollback journal stays on disk for every step: with it in memory, a kill or a
-  // power loss while a step writes its pages leaves a malformed file.
+  // An index in use keeps its rollback journal on disk for every step: with it in memory,
+  // a kill or a power loss while a step writes its pages leaves a malformed file. A
+  // rebuild nobody reads yet is thrown away when interrupted, so it may keep it in memory.
+  if (Unpublished) JournalMode(db_, "PRAGMA main.journal_mode = MEMORY");
   db_.Execute("Pragma temp_store=memory");
   stage(1);
   bool rebuilt = false;
@@ -89,6 +99,7 @@ void TIndex::Maintain(const std::function<void(int stage)>& OnStage) {
   }
   stage(4);
   MakeSynonyms();
+  if (Unpublished) JournalMode(db_, "PRAGMA main.journal_mode = DELETE");
   db_.Execute("Pragma temp_store=0");
   MaintainWarning.clear();
   if (rebuilt) {
@@ -130,6 +141,7 @@ void TIndex::RebuildPostings() {
 
 void TIndex::CreatePostingIndexes() {
   if (ObjectExists("DOCS_K") && ObjectExists("DOCS_F")) return;
+  if (Unpublished) JournalMode(db_, "PRAGMA main.journal_mode = MEMORY");
   db_.Execute("PRAGMA cache_size = 80000");
   double start = Now();
   SetTextSetting("Create Indexes Docs", "*");
@@ -141,6 +153,7 @@ void TIndex::CreatePostingIndexes() {
   db_.Execute("CREATE INDEX if not exists DOCS_F on DOCS (IDf)");
   message += " DOCS_F=" + DurationText(start, Now());
   SetTextSetting("Create Indexes Docs", message);
+  if (Unpublished) JournalMode(db_, "PRAGMA main.journal_mode = Delete");
   db_.Execute("PRAGMA cache_size = 8000");
 }
 

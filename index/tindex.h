@@ -119,6 +119,9 @@ class TIndex {
   int Replaced = 0;
   int Scanned = 0;
   std::string Flags;               // the profile's flags, stored under "Flags"
+  // The file is a rebuild that no reader has yet and that an interrupted run discards:
+  // maintenance may then keep its journal in memory.
+  bool Unpublished = false;
   // Called after each added document of a folder pass: name, size, date, documents
   // added so far in the pass, files listed for the folder.
   std::function<void(const std::string& name, std::int32_t size, double date, int done,
@@ -169,9 +172,9 @@ class TIndex {
   // Brings the index up to date for searching after a run: the postings rebuilt in word
   // order when "Prepare_sort" is 0 (then vacuumed), the posting indexes, NN of every word
   // (words without documents dropped), the unused-word clean-up when "Prepare_clrw" is 0,
-  // and the synonym groups. OnStage (may be empty) receives the stages 1 to 4. Every step
-  // keeps the rollback journal on disk, so an interruption leaves the file as it was
-  // before the step or after it. A failed vacuum does not throw: the index is complete,
+  // and the synonym groups. OnStage (may be empty) receives the stages 1 to 4. Unless the
+  // file is Unpublished, every step keeps the rollback journal on disk, so an interruption
+  // leaves the file as it was before the step or after it. A failed vacuum does not throw: the index is complete,
   // and MaintainWarning holds the error (empty otherwise).
   void Maintain(const std::function<void(int stage)>& OnStage);
   std::string MaintainWarning;

@@ -257,6 +257,7 @@ void IndexingRun::IndexProfile(const TIndp& profile, const std::string& name,
   index.FileName = file;
   ShowIndexFile(profile.ifile, file);
   const bool full = file != profile.ifile;
+  index.Unpublished = full;
   index.Added = index.Deleted = index.Scanned = index.Replaced = 0;
   index.Open(full);
   AddLogLine(std::string(full ? "Full Reindexing" : "Incremental Reindexing") +

@@ -262,6 +262,7 @@ TEST_F(RunSafetyTest, AKillAtAnyStatementLosesNothingTheNextRunCannotBringBack) 
   const Case cases[] = {
       {{"CREATE TABLE SCB", 1, 0}, true},
       {{"COMMIT", 1, 3}, true},
+      {{"CREATE INDEX if not exists DOCS_K", 1, 4}, true},  // a rebuild's journal is in memory
       {{"COMMIT", 1, 0}, false},
       {{"COMMIT", 2, 4}, false},
       {{"Create table t", 1, 6}, false},
