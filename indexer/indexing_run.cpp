@@ -41,6 +41,21 @@ bool FolderReadable(const std::string& path) {
   return true;
 }
 
+// Whether the runs before left `index` fully maintained: the last one completed (not
+// cancelled, not failed, not killed), no maintenance step was left unfinished, and the
+// postings are sorted, with their indexes and the synonym index in place.
+bool LeftMaintained(TIndex& index) {
+  if (index.GetTextSetting("Index_broken", "") != "0") return false;
+  if (index.GetTextSetting("Indexing_finished", "").empty()) return false;
+  for (const char* key :
+       {"Create Indexes Docs", "Make_docs_NN", "Make_syn", "Docs_rebuilding", "Vacuum"}) {
+    if (index.GetTextSetting(key, "") == "*") return false;
+  }
+  return index.GetTextSetting("Prepare_sort", "") == "1" &&
+         index.GetTextSetting("Prepare_clrw", "") == "1" && index.ObjectExists("DOCS_K") &&
+         index.ObjectExists("DOCS_F") && index.ObjectExists("WORDS_S");
+}
+
 // Where a full run builds its index: beside the old one, so the final rename is atomic.
 std::string RebuildPath(const std::string& ifile) { return ifile + ".rebuilding"; }
 
@@ -273,6 +288,7 @@ void IndexingRun::IndexProfile(const TIndp& profile, const std::string& name,
   index.Flags = profile.flags;
   report_lines_.push_back(SkippedReportHeader(ProgramFolder()));
 
+  const bool maintained_before = !full && LeftMaintained(index);
   index.SetTextSetting("Indexing_started", DateTimeText(Now()));
   index.SetTextSetting("Indexing_finished", "");
   index.SetTextSetting("Index_broken", "");
@@ -284,6 +300,7 @@ void IndexingRun::IndexProfile(const TIndp& profile, const std::string& name,
     AddLogLine("- Done");
   }
 
+  bool maintenance_skipped = false;
   const double passes_start = Now();
   YieldToUser();
   size_timer_ = true;
@@ -324,11 +341,17 @@ void IndexingRun::IndexProfile(const TIndp& profile, const std::string& name,
     view_.ShowProgressText("");
     const std::int64_t changed =
         std::int64_t{index.GetIntSetting("Added_files", 0)} + index.GetIntSetting("Deleted_files", 0);
-    if (count_at_start == 0 || changed * 100 / count_at_start > 2) {
+    const bool rebuild = count_at_start == 0 || changed * 100 / count_at_start > 2;
+    if (rebuild) {
       index.SetIntSetting("Prepare_clrw", 0);
       index.SetIntSetting("Prepare_sort", 0);
     }
-    index.Maintain([this](int stage) { ShowStage(stage); });
+    // Maintenance of an index it left complete, after a run that added, replaced and
+    // removed nothing, would write back what is there: the counts, words and groups
+    // depend on the documents alone.
+    maintenance_skipped = maintained_before && !rebuild && index.Added == 0 &&
+                          index.Replaced == 0 && index.Deleted == 0;
+    if (!maintenance_skipped) index.Maintain([this](int stage) { ShowStage(stage); });
     AddLogLine("- Done");
     if (!index.MaintainWarning.empty()) {
       AddLogLine("Warning - the index is complete but could not be compacted - " +
@@ -355,6 +378,7 @@ void IndexingRun::IndexProfile(const TIndp& profile, const std::string& name,
     AddLogLine("Time_Clear_Files =" + index.PurgeTime);
     AddLogLine("Time_Process_Path=" + index.PathTime);
     AddLogLine("Time_Resort_Docs =" + index.ResortTime);
+    if (maintenance_skipped) AddLogLine("Maintenance skipped: nothing changed");
   }
   AddLogLine("");
   index.SetTextSetting("Indexing_finished", DateTimeText(Now()));

@@ -242,6 +242,35 @@ TEST_F(IndexingRunTest, MaintenanceRebuildsOnlyAboveTwoPercentOfChanges) {
   EXPECT_EQ(Setting("Added_files"), "0");
 }
 
+TEST_F(IndexingRunTest, ARunThatChangesNothingSkipsTheMaintenanceOnlyAfterACompleteOne) {
+  // "debug" is set by hand only (a save leaves it out).
+  std::string text = test::ReadFile(ProfilePath("test"));
+  text.insert(text.find("</Index>"), "<debug>1</debug>");
+  test::WriteFile(ProfilePath("test"), text);
+  const char* skipped = "Maintenance skipped: nothing changed";
+  ASSERT_EQ(Run(), IndexingRun::Outcome::kCompleted);
+  EXPECT_FALSE(LogHas(skipped));
+  const std::string words = Query("select IDw||NN||ifnull(SYN,'-') from WORDS order by IDw");
+  ASSERT_EQ(Run(), IndexingRun::Outcome::kCompleted);
+  EXPECT_TRUE(LogHas(skipped)) << Log();
+  EXPECT_EQ(Query("select IDw||NN||ifnull(SYN,'-') from WORDS order by IDw"), words);
+
+  // Left unfinished by a run (here: a synonym step marked as running): maintained again.
+  {
+    TIndex index;
+    index.FileName = profile_.ifile;
+    index.Open(false);
+    index.SetTextSetting("Make_syn", "*");
+  }
+  ASSERT_EQ(Run(), IndexingRun::Outcome::kCompleted);
+  EXPECT_FALSE(LogHas(skipped));
+  EXPECT_EQ(Setting("Make_syn").size(), 5u);  // a duration again
+  // One changed file: maintained.
+  Write("a/a1.txt", "another text, altogether longer");
+  ASSERT_EQ(Run(), IndexingRun::Outcome::kCompleted);
+  EXPECT_FALSE(LogHas(skipped));
+}
+
 TEST(RunLogRules, ContinuationJoinsOnlyALineEndingInDots) {
   RecordingView view;
   CommandLineOptions options;
