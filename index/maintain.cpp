@@ -82,7 +82,9 @@ void TIndex::Maintain(const std::function<void(int stage)>& OnStage) {
   // a kill or a power loss while a step writes its pages leaves a malformed file. A
   // rebuild nobody reads yet is thrown away when interrupted, so it may keep it in memory.
   if (Unpublished) JournalMode(db_, "PRAGMA main.journal_mode = MEMORY");
-  db_.Execute("Pragma temp_store=memory");
+  // Sorting the postings in memory held the whole table there; in a temporary file it
+  // takes a few pages of cache and is no slower.
+  db_.Execute("Pragma temp_store=file");
   stage(1);
   bool rebuilt = false;
   if (GetIntSetting("Prepare_sort", 0) == 0) {
@@ -142,7 +144,8 @@ void TIndex::RebuildPostings() {
 void TIndex::CreatePostingIndexes() {
   if (ObjectExists("DOCS_K") && ObjectExists("DOCS_F")) return;
   if (Unpublished) JournalMode(db_, "PRAGMA main.journal_mode = MEMORY");
-  db_.Execute("PRAGMA cache_size = 80000");
+  // Index creation sorts through temporary files; a larger cache only costs memory.
+  db_.Execute("PRAGMA cache_size = -32768");
   double start = Now();
   SetTextSetting("Create Indexes Docs", "*");
   std::string message = "Time " + DateTimeText(start);
