@@ -7,16 +7,20 @@ namespace vexa {
 
 TextPrefetch::TextPrefetch(const std::vector<std::string>& paths, std::size_t limit,
                            const CodePage& codePage, const std::vector<UserFilter>& userFilters,
-                           std::size_t maxChars)
+                           std::size_t maxChars, unsigned workers)
     : paths_(paths),
       limit_(std::min(limit, paths.size())),
       max_chars_(maxChars),
       main_filter_(codePage, userFilters),
-      worker_filter_(codePage, userFilters),
       state_(limit_, State::kOpen),
       wanted_(limit_, 0),
-      results_(limit_),
-      worker_([this] { Work(); }) {}
+      results_(limit_) {
+  workers = std::max(workers, 1u);
+  for (unsigned w = 0; w < workers; ++w)
+    worker_filters_.push_back(std::make_unique<TFile_filter>(codePage, userFilters));
+  for (const auto& filter : worker_filters_)
+    workers_.emplace_back([this, &filter = *filter] { Work(filter); });
+}
 
 TextPrefetch::~TextPrefetch() {
   {
@@ -24,8 +28,10 @@ TextPrefetch::~TextPrefetch() {
     stop_ = true;
   }
   changed_.notify_all();
-  worker_.join();
+  for (std::thread& worker : workers_) worker.join();
 }
+
+unsigned TextPrefetch::DefaultWorkers() { return std::max(std::thread::hardware_concurrency(), 1u); }
 
 void TextPrefetch::Allow(std::size_t i, bool wanted) {
   if (i >= limit_) return;
@@ -65,7 +71,7 @@ TextPrefetch::Result TextPrefetch::Extract(const TFile_filter& filter, std::size
   return result;
 }
 
-void TextPrefetch::Work() {
+void TextPrefetch::Work(const TFile_filter& filter) {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
     std::size_t next = std::string::npos;
@@ -73,7 +79,7 @@ void TextPrefetch::Work() {
     if (stop_) return;
     state_[next] = State::kClaimed;
     lock.unlock();
-    Result result = Extract(worker_filter_, next);
+    Result result = Extract(filter, next);
     lock.lock();
     results_[next] = std::move(result);
     state_[next] = State::kDone;

@@ -2,15 +2,16 @@
 //
 // Text extraction (PDF above all) is the slow part of indexing, and the pass adds
 // documents strictly in list order on its own thread. TextPrefetch runs one worker thread
-// that extracts the files the pass will want next, up to kAhead files beyond the file the
-// pass is at; while the pass would otherwise wait for a text the worker is still reading,
-// it extracts a later file itself. So two cores extract while the pass adds, and the pass
-// sees exactly the results a plain ExtractText call would give, in its own order.
+// per core that extract the files the pass will want next, up to kAhead files beyond the
+// file the pass is at; while the pass would otherwise wait for a text a worker is still
+// reading, it extracts a later file itself. So every core extracts while the pass adds,
+// and the pass sees exactly the results a plain ExtractText call would give, in its own
+// order. At most kAhead texts wait at a time, so memory stays bounded.
 //
 // Only files the caller has allowed (Allow/AllowAll) and that lie below the limit it gave
 // are touched, so MaxScan and the files an incremental pass skips are respected; nothing
 // is written anywhere, and callbacks stay with the caller. Destruction stops the worker
-// and waits for the extraction it is in (a cancel waits at most for that one file).
+// and waits for the extractions they are in (a cancel waits at most for those files).
 //
 // Thread-safety: every member function is for the pass's thread only; the worker thread
 // is internal.
@@ -43,9 +44,12 @@ class TextPrefetch {
   // `paths` (outliving the object) are the pass's files in list order; files from
   // `limit` on are never extracted. Each thread extracts with its own TFile_filter
   // made from `codePage` (outliving the object) and `userFilters`, reading up to
-  // `maxChars` characters.
+  // `maxChars` characters. `workers` threads extract beside the pass (at least one).
   TextPrefetch(const std::vector<std::string>& paths, std::size_t limit, const CodePage& codePage,
-               const std::vector<UserFilter>& userFilters, std::size_t maxChars);
+               const std::vector<UserFilter>& userFilters, std::size_t maxChars,
+               unsigned workers = DefaultWorkers());
+  // One worker per core the system reports.
+  static unsigned DefaultWorkers();
   ~TextPrefetch();
   TextPrefetch(const TextPrefetch&) = delete;
   TextPrefetch& operator=(const TextPrefetch&) = delete;
@@ -65,13 +69,13 @@ class TextPrefetch {
   // The next file a thread may extract, or npos. REQUIRES: mu_ held.
   std::size_t NextClaimable();
   Result Extract(const TFile_filter& filter, std::size_t i) const;
-  void Work();
+  void Work(const TFile_filter& filter);
 
   const std::vector<std::string>& paths_;
   const std::size_t limit_;
   const std::size_t max_chars_;
   TFile_filter main_filter_;
-  TFile_filter worker_filter_;
+  std::vector<std::unique_ptr<TFile_filter>> worker_filters_;
 
   std::mutex mu_;
   std::condition_variable changed_;
@@ -82,7 +86,7 @@ class TextPrefetch {
   std::size_t position_ = 0; // the file the pass is at
   std::size_t scan_ = 0;     // files below this are claimed, done or unwanted
   bool stop_ = false;
-  std::thread worker_;       // last: started once everything above exists
+  std::vector<std::thread> workers_;  // last: started once everything above exists
 };
 
 }  // namespace vexa
