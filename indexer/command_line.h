@@ -1,7 +1,7 @@
 // The indexer's command line: options and the profile files named on it.
 //
 // Options are whole arguments compared without regard to letter case: "-run", "-full",
-// "-wait", "-unv", "-min", "-new", and the requests "--help" and "--version". Any other
+// "-wait", "-unv", "-min", "-new", "-normal", and the requests "--help" and "--version". Any other
 // argument beginning with "-", and any empty argument, is ignored. Every other argument
 // names a profile: enclosing double quotes are removed, ".indp" is appended when the
 // name has no extension, and a name without a folder part that names no file in the
@@ -24,6 +24,7 @@ struct CommandLineOptions {
   bool optUnv = false;                // start with the run window hidden behind a tray icon
   bool optMin = false;                // accepted, no effect
   bool optNew = false;                // accepted, no effect
+  bool optNormal = false;             // an unattended run keeps the normal priority
   bool optHelp = false;               // "--help": print the usage and end
   bool optVersion = false;            // "--version": print the version and end
   std::vector<std::string> profiles;  // resolved profile file paths, in command-line order

@@ -1,5 +1,7 @@
 // xvexai, the indexer: "xvexai -run [-full] [-wait] [-unv] PROFILE..." indexes profiles
 // unattended; without "-run" it is the profile manager, which needs a display.
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include "config/folders.h"
 #include "indexer/command_line.h"
 #include "indexer/console_run.h"
+#include "indexer/priority.h"
 #ifdef VEXA_WITH_XCB
 #include <xcb/xcb.h>
 #endif
@@ -22,7 +25,7 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: xvexai -run [-full] [-wait] [-unv] PROFILE...\n"
+    "Usage: xvexai -run [-full] [-wait] [-unv] [-normal] PROFILE...\n"
     "       xvexai [--help | --version]\n"
     "\n"
     "Brings the index of each PROFILE up to date with the folders the profile names.\n"
@@ -34,6 +37,8 @@ constexpr char kUsage[] =
     "  -full     rebuild every index from scratch instead of updating it\n"
     "  -wait     keep the run window open after the last profile (graphical only)\n"
     "  -unv      start with the run window hidden; errors go to the log only\n"
+    "  -normal   keep the normal priority: unattended runs (-unv, or no terminal, as\n"
+    "            from cron) otherwise run at nice 10 with idle disk priority\n"
     "  --help    show this text\n"
     "  --version show the program's version\n"
     "\n"
@@ -101,6 +106,14 @@ int main(int argc, char** argv) {
   if (options.optVersion) {
     std::printf("xvexai (VexaDoc) %s\n", VEXA_VERSION);
     return 0;
+  }
+  bool attended = false;
+#ifdef VEXA_WITH_WINDOWS
+  attended = windows.has_value();
+#endif
+  if (options.optRun && !options.optNormal &&
+      (options.optUnv || !(attended || isatty(STDIN_FILENO)))) {
+    vexa::LowerPriority();
   }
 #ifdef VEXA_WITH_WINDOWS
   if (windows) return windows->Run(options);

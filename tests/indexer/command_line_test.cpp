@@ -19,6 +19,7 @@ std::string Flags(const CommandLineOptions& o) {
                             {o.optUnv, 'u'},
                             {o.optMin, 'm'},
                             {o.optNew, 'n'},
+                            {o.optNormal, 'N'},
                             {o.optHelp, 'h'},
                             {o.optVersion, 'v'}})
     if (on) s += letter;
@@ -33,6 +34,7 @@ TEST(ParseCommandLine, Options) {
       {{}, ""},
       {{"-run", "-full", "-wait", "-unv", "-min", "-new"}, "rfwumn"},
       {{"-FULL"}, "f"},
+      {{"-run", "-Normal"}, "rN"},
       {{"-Run", "-fUlL"}, "rf"},
       {{"--full", "-fullx", "-f", "-", "/full"}, ""},  // "/full" is a profile name
       {{"--help"}, "h"},
