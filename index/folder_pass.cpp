@@ -90,7 +90,8 @@ void TIndex::IndexFolder(const std::string& folder) {
   const int total = tree.EntryCount();
   if (total == 0) return;
 
-  int added = GetIntSetting("Added_files", 0);
+  const int added_before = GetIntSetting("Added_files", 0);
+  int added = added_before;
   const std::string pass_folder = FolderOfPass(folder);
   const bool indexed_before = HasDocumentsUnder(pass_folder);
   int n = 0;
@@ -188,7 +189,8 @@ void TIndex::IndexFolder(const std::string& folder) {
       }
     }
   }
-  SetIntSetting("Added_files", added);
+  // A pass that added nothing writes nothing, so its commit costs no disk flush.
+  if (added != added_before) SetIntSetting("Added_files", added);
   db_.Commit();
 }
 
@@ -215,7 +217,8 @@ void TIndex::PurgeMissing() {
   read_names("select Fname from Files union all select Fname from Files_s");
   const std::size_t documents = names.size();  // the names after these are remembered skips
   if (ObjectExists("SKIPPED")) read_names("select FName from SKIPPED");
-  int removed = GetIntSetting("Deleted_files", 0);
+  const int removed_before = GetIntSetting("Deleted_files", 0);
+  int removed = removed_before;
   const std::vector<Mount> mounts = CurrentMounts();
   std::string last_drive;
   bool last_reachable = false;
@@ -237,7 +240,7 @@ void TIndex::PurgeMissing() {
       db_.Execute("delete from SKIPPED where FName=:f", {{":f", name}});
     }
   }
-  SetIntSetting("Deleted_files", removed);
+  if (removed != removed_before) SetIntSetting("Deleted_files", removed);
   db_.Commit();
   PurgeTime = DurationText(start, Now());
 }

@@ -289,10 +289,13 @@ void IndexingRun::IndexProfile(const TIndp& profile, const std::string& name,
   report_lines_.push_back(SkippedReportHeader(ProgramFolder()));
 
   const bool maintained_before = !full && LeftMaintained(index);
+  // Settings written together are flushed to disk once.
+  index.Database().Begin();
   index.SetTextSetting("Indexing_started", DateTimeText(Now()));
   index.SetTextSetting("Indexing_finished", "");
   index.SetTextSetting("Index_broken", "");
   index.SetTextSetting("Flags", index.Flags);
+  index.Database().Commit();
 
   if (profile.clear_files != 0) {
     AddLogLine("Clearing index from unexisted files ...");
@@ -361,7 +364,6 @@ void IndexingRun::IndexProfile(const TIndp& profile, const std::string& name,
 
   // A cancel during the maintenance does not stop it but still marks the run aborted.
   cancelled = index.Cancelled;
-  index.SetIntSetting("Index_broken", cancelled ? 1 : 0);
   AddLogLine("");
   if (cancelled) {
     AddLogLine("Indexing was aborted due to user request");
@@ -381,7 +383,10 @@ void IndexingRun::IndexProfile(const TIndp& profile, const std::string& name,
     if (maintenance_skipped) AddLogLine("Maintenance skipped: nothing changed");
   }
   AddLogLine("");
+  index.Database().Begin();
+  index.SetIntSetting("Index_broken", cancelled ? 1 : 0);
   index.SetTextSetting("Indexing_finished", DateTimeText(Now()));
+  index.Database().Commit();
 }
 
 void IndexingRun::Fail(const std::string& what) {
