@@ -29,26 +29,71 @@ std::string PageList(int record_count, int page_len, int page) {
   return list;
 }
 
+std::string WindowPageList(int record_count, int page_len, int page) {
+  const PagerRange range = PagerPages(record_count, page_len, page);
+  const auto step = [](int target, bool enabled, const char* css, const char* caption) {
+    if (!enabled) return "<span class=\"off\">" + std::string(caption) + "</span>";
+    return "<a class=\"" + std::string(css) + "\" page=\"" + std::to_string(target) +
+           "\" href=\"*\">" + caption + "</a>";
+  };
+  // Beyond the last page (a stale link), Previous leads back to the last one.
+  const int previous = std::min(page - 1, range.pages);
+  return "<span class=\"pager\">" + step(previous, previous >= 1, "prev", "&lsaquo; Previous") +
+         " " + PageList(record_count, page_len, page) + "&nbsp;&nbsp;&nbsp;" +
+         step(page + 1, page < range.pages, "next", "Next &rsaquo;") + "</span>";
+}
+
+namespace {
+
+std::string PageHead(const std::string& program_folder) {
+  std::string base = "file://" + program_folder;
+  std::replace(base.begin(), base.end(), '\\', '/');
+  return "<html><head><link rel=\"stylesheet\" href=\"" + HtmlEscape(base) +
+         "/CSS/style.css\"></head><body>";
+}
+
+std::string QueryText(const std::string& query) {
+  return "&ldquo;<span class=\"q\">" + HtmlEscape(VisibleControls(query)) + "</span>&rdquo;";
+}
+
+}  // namespace
+
+std::string FirstRunPage(const std::string& program_folder) {
+  return PageHead(program_folder) +
+         "<div class=\"first\"><h3>Search is unavailable, because no search Indexes have been "
+         "created</h3><p>To create one, open the indexer, press Add to name the folders of your "
+         "documents and save the profile, then press Refresh; the new index appears here when "
+         "the indexer is closed.</p><p><a class=\"button\" config=\"1\" href=\"*\">Open the "
+         "indexer</a></p></div></body></html>";
+}
+
 std::string BuildResultPage(const ResultPageFacts& facts, std::span<const Tsrc> results,
                             std::span<const TwSyn> words) {
-  std::string base = "file://" + facts.program_folder;
-  std::replace(base.begin(), base.end(), '\\', '/');
-  std::string page = "<html><head><link rel=\"stylesheet\" href=\"" + HtmlEscape(base) +
-                     "/CSS/style.css\"></head><body>";
+  std::string page = PageHead(facts.program_folder);
   if (facts.record_count == 0) {
     page += "<b>No documents matching your query were found";
     if (facts.index_empty) page += " because the Search Index is not created";
     page += "</b>";
+    if (facts.window_page) page += "<p class=\"asked\">Query: " + QueryText(facts.query) + "</p>";
     return page + "</body></html>";
   }
 
-  const std::string pages = PageList(facts.record_count, facts.page_len, facts.page);
+  const std::string pages =
+      facts.window_page ? WindowPageList(facts.record_count, facts.page_len, facts.page)
+                        : PageList(facts.record_count, facts.page_len, facts.page);
   char summary[128];
-  std::snprintf(summary, sizeof summary, "%d documents found (%.2f sec.)", facts.record_count,
-                facts.seconds);
-  page += "<table width=\"100%\"><tr><td>";
-  page += summary;
-  page += "</td><td nowrap>" + pages + "</td><td align=\"right\">";
+  std::snprintf(summary, sizeof summary, "%d documents found", facts.record_count);
+  char seconds[64];
+  std::snprintf(seconds, sizeof seconds, " (%.2f sec.)", facts.seconds);
+  if (facts.window_page) {
+    page += "<table class=\"summary\" width=\"100%\"><tr><td>";
+    page += summary + (" for " + QueryText(facts.query)) + seconds;
+    page += "</td><td nowrap>" + pages + "</td><td align=\"right\">";
+  } else {
+    page += "<table width=\"100%\"><tr><td>";
+    page += std::string(summary) + seconds;
+    page += "</td><td nowrap>" + pages + "</td><td align=\"right\">";
+  }
   page += "<a www=\"" + std::string(kWebSite) + "\" href=\"*\">" + std::string(kWebSite) + "</a>";
   page += "</td></tr></table><p><table class=\"w\">";
 
@@ -68,7 +113,8 @@ std::string BuildResultPage(const ResultPageFacts& facts, std::span<const Tsrc> 
   return page + "</body></html>";
 }
 
-std::string RenderResultPage(TIndex& index, const std::string& query, int page) {
+std::string RenderResultPage(TIndex& index, const std::string& query, int page,
+                             bool window_page) {
   const auto start = std::chrono::steady_clock::now();
   index.Search(query, std::max(page, 1));
   ResultPageFacts facts;
@@ -80,6 +126,8 @@ std::string RenderResultPage(TIndex& index, const std::string& query, int page) 
   facts.page_len = index.PageLen;
   facts.index_empty = index.RecordCount == 0 && index.IsEmpty();
   facts.debug = Config().ReadInteger("Debug", 0);
+  facts.window_page = window_page;
+  facts.query = query;
   return BuildResultPage(facts, index.Results, index.Words);
 }
 

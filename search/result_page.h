@@ -32,6 +32,11 @@ struct ResultPageFacts {
   bool index_empty = false;    // the index holds no document
   double seconds = 0;          // search time, shown with two decimals (locale's separator)
   int debug = 0;               // above 0: a debug line under each excerpt
+  // The search window's own page (off for the plain page): the summary line names the
+  // query it answers, and the page list gets Previous and Next links in a layout whose
+  // links keep their places from page to page.
+  bool window_page = false;
+  std::string query;           // the query the page answers, shown when window_page
 };
 
 // The page list: "Page ", then for each listed page number
@@ -39,6 +44,15 @@ struct ResultPageFacts {
 // preceded by a link to page 1 ("1 ... ") when page 1 is not listed and followed by a link
 // to the last page ("... N") when that one is not listed.
 std::string PageList(int record_count, int page_len, int page);
+
+// PageList between a "Previous" and a "Next" link (each with the "page" attribute of the
+// page before or after; shown greyed, without a link, on the first or last page), in a
+// block of class "pager" whose width does not depend on the listed numbers.
+std::string WindowPageList(int record_count, int page_len, int page);
+
+// The page the window shows while it has no index to search: what to do first, with a
+// link (attribute "config") that starts the indexer.
+std::string FirstRunPage(const std::string& program_folder);
 
 // The whole page: head with the style sheet, then either the bold "No documents matching
 // your query were found" text (with " because the Search Index is not created" on an empty
@@ -51,6 +65,8 @@ std::string BuildResultPage(const ResultPageFacts& facts, std::span<const Tsrc> 
 // Runs index.Search(query, page) on an open index, timing it, reads "Debug" from the
 // configuration and returns the page. Database errors of the search propagate (the page
 // shown before should stay in the view); the index's results then hold what was read.
-std::string RenderResultPage(TIndex& index, const std::string& query, int page);
+// `window_page` as in ResultPageFacts.
+std::string RenderResultPage(TIndex& index, const std::string& query, int page,
+                             bool window_page = false);
 
 }  // namespace vexa

@@ -8,9 +8,13 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include "indexer/qt/desktop_open.h"
 
 namespace vexa {
 namespace {
@@ -80,7 +84,57 @@ QString HelpTopicPage(int topic) {
 
 bool OpenHelpTopic(int topic) {
   const QString page = HelpTopicPage(topic);
-  return !page.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+  return !page.isEmpty() && DesktopHasApplication(QStringLiteral("text/html")) &&
+         QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+}
+
+QWidget* ShowManualWindow(QWidget* parent, const QString& page) {
+  const QString name = QStringLiteral("vexaManual");
+  auto* window = parent ? parent->findChild<QDialog*>(name, Qt::FindDirectChildrenOnly) : nullptr;
+  QTextBrowser* text = window ? window->findChild<QTextBrowser*>() : nullptr;
+  if (!window || !text) {
+    window = new QDialog(parent, Qt::Window);
+    window->setObjectName(name);
+    window->setAttribute(Qt::WA_DeleteOnClose, parent == nullptr);
+    window->resize(760, 600);
+    text = new QTextBrowser;
+    text->setOpenLinks(false);
+    QObject::connect(text, &QTextBrowser::anchorClicked, text, [text](const QUrl& url) {
+      if (url.isLocalFile() || url.isRelative()) {
+        text->setSource(url);
+      } else {
+        QDesktopServices::openUrl(url);
+      }
+    });
+    QObject::connect(text, &QTextBrowser::sourceChanged, window, [window, text] {
+      window->setWindowTitle(QApplication::translate("Help", "%1 - Manual")
+                                 .arg(text->documentTitle().isEmpty()
+                                          ? QApplication::applicationDisplayName()
+                                          : text->documentTitle()));
+    });
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(text);
+  }
+  text->setSource(QUrl::fromLocalFile(page));
+  window->show();
+  window->raise();
+  window->activateWindow();
+  return window;
+}
+
+HelpShown ShowHelpTopic(QWidget* parent, int topic) {
+  const QString page = HelpTopicPage(topic);
+  if (page.isEmpty()) {
+    QMessageBox::information(
+        parent, QApplication::applicationDisplayName(),
+        QApplication::translate("Help", "The manual is not installed: no folder \"Doc\" with "
+                                        "its pages was found beside the program."));
+    return HelpShown::kNoManual;
+  }
+  if (OpenHelpTopic(topic)) return HelpShown::kBrowser;
+  ShowManualWindow(parent, page);
+  return HelpShown::kOwnWindow;
 }
 
 void ShowAboutBox(QWidget* parent, const AboutText& text) {

@@ -7,8 +7,8 @@
 // The manual is a folder "Doc" of HTML pages shipped with the programs; it is looked for,
 // in this order, in ProgramFolder/../Doc, ProgramFolder/Doc and
 // ProgramFolder/../share/vexadoc/Doc (ProgramFolder = the running executable's folder).
-// A help topic is a page of that folder and is opened in the user's default browser;
-// topic 0 is the start page. Every topic page has an element with the id "topicN" at its
+// A help topic is a page of that folder and is opened in the user's default browser, or
+// in a manual window of the program's own when there is none; topic 0 is the start page. Every topic page has an element with the id "topicN" at its
 // top, so a link "page.html#topicN" lands there too.
 //
 // Thread-safety: call from the GUI thread only (Qt widgets and QDesktopServices).
@@ -34,9 +34,19 @@ QString HelpFolder();
 QString HelpTopicPage(int topic);
 
 // Opens the page of a topic in the default browser. Returns false, and does nothing,
-// when the page is missing or no browser could be started (the way a missing help
-// viewer behaves: nothing visible happens).
+// when the page is missing or no browser could be started.
 bool OpenHelpTopic(int topic);
+
+// The program's own manual window over `parent`, showing the manual page `page` (an
+// absolute file path); one window per parent, raised again on later calls. Links move
+// inside the manual; web addresses go to the desktop.
+QWidget* ShowManualWindow(QWidget* parent, const QString& page);
+
+// Help for the user: the topic in the default browser when the desktop has one, else in
+// the program's own manual window; when the manual is not installed, a message saying
+// so. What was done, for callers that report it.
+enum class HelpShown { kBrowser, kOwnWindow, kNoManual };
+HelpShown ShowHelpTopic(QWidget* parent, int topic);
 
 // What the about box says about the program that shows it.
 struct AboutText {

@@ -312,7 +312,7 @@ QString TForm1::e_indBeforeDialog() const {
   return Text(ProposedIndexFile(Utf8(e_ind->text()), Utf8(e_prof->text())));
 }
 
-void TForm1::Button5Click() { OpenHelpTopic(kHelpProfileEditor); }
+void TForm1::Button5Click() { ShowHelpTopic(this, kHelpProfileEditor); }
 
 void TForm1::BrowseIndexFile() {
   QString proposed = e_indBeforeDialog();

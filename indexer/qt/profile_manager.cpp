@@ -296,7 +296,7 @@ void Tf_indexes::UpdateActions() {
   RefreshUpdate();
 }
 
-void Tf_indexes::Hell1Click() { OpenHelpTopic(kHelpProfileManager); }
+void Tf_indexes::Hell1Click() { ShowHelpTopic(this, kHelpProfileManager); }
 
 void Tf_indexes::About1Click() {
   ShowAboutBox(this, {QStringLiteral("VexaDoc Indexer"),

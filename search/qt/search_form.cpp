@@ -1,5 +1,6 @@
 #include "search/qt/search_form.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -58,14 +59,16 @@ TForm1::TForm1(Shell& shell, QWidget* parent) : QMainWindow(parent) {
   bold.setBold(true);
   qq_->setFont(bold);
   qq_->setMinimumWidth(260);
+  qq_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
-  searchb_ = new QPushButton(tr("Search"));
+  searchb_ = new QPushButton(tr("&Search"));
   searchb_->setObjectName("searchb");
   searchb_->setDefault(true);
 
   srca_ = new QComboBox;
   srca_->setObjectName("srca");
-  auto* config = new QPushButton(tr("Config"));
+  auto* config = new QPushButton(tr("C&onfig"));
+  config->setToolTip(tr("Create and update indexes in the indexer"));
   config->setObjectName("Config");
 
   eind_ = ValueLabel(new ElidedLabel, "eind");  // a long path keeps both ends
@@ -96,14 +99,22 @@ TForm1::TForm1(Shell& shell, QWidget* parent) : QMainWindow(parent) {
   grid->addLayout(figures, 2, 1, 1, 2);
   grid->setColumnStretch(1, 1);
 
+  // The query box and the Search button on their line, with room below them for the
+  // options of a query; the box shares the width with the Search Area.
+  auto* query = new QGridLayout;
+  query->setContentsMargins(0, 0, 0, 0);
+  query->addWidget(qq_, 0, 0);
+  query->addWidget(searchb_, 0, 1);
+  query->setRowStretch(1, 1);
+  query->setRowMinimumHeight(1, qq_->sizeHint().height());
+
   auto* top = new QWidget;
   top->setFixedHeight(kTopPanelHeight);
   auto* row = new QHBoxLayout(top);
-  row->setContentsMargins(8, 4, 8, 4);
-  row->addWidget(qq_, 0, Qt::AlignVCenter);
-  row->addWidget(searchb_, 0, Qt::AlignVCenter);
+  row->setContentsMargins(8, 10, 8, 4);
+  row->addLayout(query, 2);
   row->addSpacing(8);
-  row->addWidget(area, 1);
+  row->addWidget(area, 3);
 
   wb_ = new ResultView;
   wb_->setObjectName("wb");
@@ -116,8 +127,9 @@ TForm1::TForm1(Shell& shell, QWidget* parent) : QMainWindow(parent) {
   column_layout->addWidget(wb_, 1);
   setCentralWidget(central);
 
-  menuBar()->addAction(tr("Help"), this, &TForm1::Help1Click);
-  menuBar()->addAction(tr("About"), this, &TForm1::About1Click);
+  QAction* help = menuBar()->addAction(tr("&Help"), this, &TForm1::Help1Click);
+  help->setShortcut(QKeySequence::HelpContents);
+  menuBar()->addAction(tr("&About"), this, &TForm1::About1Click);
 
   resize(kWidth, kHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -179,6 +191,20 @@ void TForm1::ShowMessage(const std::string& message) {
   QMessageBox::information(this, QString::fromLatin1(kProductName), Text(message));
 }
 
+void TForm1::ClearPage() { wb_->setUrl(QUrl(QStringLiteral("about:blank"))); }
+
+bool TForm1::OfferIndexer(const std::string& message, const std::string& advice) {
+  QMessageBox box(QMessageBox::Information, QString::fromLatin1(kProductName), Text(message),
+                  QMessageBox::Close, this);
+  box.setInformativeText(Text(advice));
+  QPushButton* open = box.addButton(tr("&Open the Indexer"), QMessageBox::AcceptRole);
+  box.setDefaultButton(open);
+  box.exec();
+  return box.clickedButton() == open;
+}
+
+void TForm1::StartIndexer() { ConfigClick(); }
+
 void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   // Restoring a minimized window is spontaneous; only our own show refills the chooser.
@@ -193,13 +219,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::searchbClick() { logic_->searchbClick(); }
 
 void TForm1::ConfigClick() {
+  if (!logic_->IndexerReady()) return;
   hide();
   logic_->RunIndexer();
   QApplication::processEvents();
   show();
 }
 
-void TForm1::Help1Click() { OpenHelpTopic(kHelpContents); }
+void TForm1::Help1Click() { ShowHelpTopic(this, kHelpContents); }
 
 void TForm1::About1Click() {
   ShowAboutBox(this, {QString::fromLatin1(kProductName),

@@ -44,6 +44,9 @@ class TForm1 : public QMainWindow, public SearchWindowView {
   void ShowError(const std::string& message) override;
   void ShowErrorDetails(const std::string& message, const std::string& details) override;
   void ShowMessage(const std::string& message) override;
+  void ClearPage() override;
+  bool OfferIndexer(const std::string& message, const std::string& advice) override;
+  void StartIndexer() override;
 
  protected:
   void showEvent(QShowEvent* event) override;   // FormShow

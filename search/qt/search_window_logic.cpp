@@ -2,11 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <exception>
 #include <filesystem>
 #include <system_error>
 
+#include "config/day_count.h"
 #include "config/folders.h"
 #include "config/profiles.h"
 #include "config/text.h"
@@ -55,6 +58,22 @@ int ConfiguredPageLen() {
   return page_len < 1 ? kDefaultPageLen : page_len;
 }
 
+std::string DisplayDateTime(const std::string& stored) {
+  const double days = DayCountOfText(stored);
+  if (stored.empty() || !IsKnownDayCount(days)) return stored;
+  const QLocale locale;
+  QString date = locale.dateFormat(QLocale::ShortFormat);
+  // Many locales write two-digit years in their short form.
+  if (!date.contains(QStringLiteral("yyyy"))) date.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+  // The long time form ends with the time zone, which a local day count does not have.
+  QString time = locale.timeFormat(QLocale::LongFormat);
+  time.remove(QLatin1Char('t'));
+  const QDateTime when = QDateTime::fromSecsSinceEpoch(TimeFromDayCount(days));
+  return (locale.toString(when.date(), date) + QLatin1Char(' ') +
+          locale.toString(when.time(), time.trimmed()))
+      .toStdString();
+}
+
 SearchWindowLogic::SearchWindowLogic(SearchWindowView& view, Shell& shell)
     : view_(view), shell_(shell), index_(std::make_unique<TIndex>()) {
   index_->PageLen = ConfiguredPageLen();
@@ -96,20 +115,48 @@ void SearchWindowLogic::RestoreProperties() {
 void SearchWindowLogic::srcaChange(int position) {
   view_.SetIndexFacts({});
   chosen_ = position >= 0 && position < static_cast<int>(ifiles_.size()) ? position : -1;
-  if (chosen_ < 0) return;
-  try {
-    index_->FileName = ifiles_[chosen_];
-    index_->OpenForSearch();
-    ShowIndexFacts();
-  } catch (const std::exception& error) {
-    ShowIndexError(error);
+  if (chosen_ >= 0) {
+    try {
+      index_->FileName = ifiles_[chosen_];
+      index_->OpenForSearch();
+      ShowIndexFacts();
+    } catch (const std::exception& error) {
+      ShowIndexError(error);
+      // Nothing on screen may claim to come from an index that did not open.
+      index_->Results.clear();
+      shown_page_ = 0;
+      view_.ClearPage();
+      return;
+    }
+  }
+  FollowIndex();
+}
+
+void SearchWindowLogic::FollowIndex() {
+  if (chosen_ < 0) {
+    index_->Results.clear();
+    shown_page_ = 0;
+    first_run_page_ = ifiles_.empty();
+    if (first_run_page_) {
+      view_.WritePage(FirstRunPage(ProgramFolder()));
+    } else {
+      view_.ClearPage();
+    }
+    return;
+  }
+  if (shown_page_ > 0) {
+    RenderPage(shown_query_, shown_file_ == index_->FileName ? shown_page_ : 1);
+  } else if (first_run_page_) {
+    first_run_page_ = false;  // the first index has just appeared
+    view_.ClearPage();
   }
 }
 
 void SearchWindowLogic::ShowIndexFacts() {
   std::error_code error;
   const auto size = std::filesystem::file_size(index_->FileName, error);
-  view_.SetIndexFacts({index_->FileName, index_->GetTextSetting("Indexing_finished", ""),
+  view_.SetIndexFacts({index_->FileName,
+                       DisplayDateTime(index_->GetTextSetting("Indexing_finished", "")),
                        SizeText(error ? 0 : static_cast<std::int64_t>(size)),
                        std::to_string(index_->DocumentCount())});
 }
@@ -125,23 +172,29 @@ void SearchWindowLogic::ShowIndexError(const std::exception& error) {
 
 void SearchWindowLogic::searchbClick() {
   if (chosen_ < 0) {
-    view_.ShowMessage("Search is unavailable, because no search Indexes have been created");
+    if (view_.OfferIndexer(kNoIndexMessage, kNoIndexAdvice)) view_.StartIndexer();
     return;
   }
   const std::string text = view_.QueryText();
   if (text.empty()) return;
-  history_ = UpdateHistory(std::move(history_), text);
-  view_.SetHistory(history_, text);
-  RenderPage(1);
+  // Blanks find nothing; they would only push a real query out of the history.
+  if (text.find_first_not_of(' ') != std::string::npos) {
+    history_ = UpdateHistory(std::move(history_), text);
+    view_.SetHistory(history_, text);
+  }
+  RenderPage(text, 1);
 }
 
-void SearchWindowLogic::RenderPage(int page) {
+void SearchWindowLogic::RenderPage(const std::string& query, int page) {
   try {
     // An indexer run in the meantime may have put a rebuilt file in place of the one
     // open, and changed the values shown beside the query either way.
     if (index_->FileReplaced()) index_->OpenForSearch();
     ShowIndexFacts();
-    view_.WritePage(RenderResultPage(*index_, view_.QueryText(), page));
+    view_.WritePage(RenderResultPage(*index_, query, page, true));
+    shown_query_ = query;
+    shown_page_ = page;
+    shown_file_ = index_->FileName;
   } catch (const std::exception& error) {
     // The page shown stays, but a part-read result list must not open its files.
     index_->Results.clear();
@@ -150,13 +203,30 @@ void SearchWindowLogic::RenderPage(int page) {
 }
 
 void SearchWindowLogic::DocumentClick(const ElementAttributes& attributes) {
+  if (!AttributeValue(attributes, "config").empty()) {
+    view_.StartIndexer();
+    return;
+  }
   const ClickAction action = ClickRule(attributes, index_->Results);
   switch (action.kind) {
     case ClickAction::Kind::kOpenFile:
-      shell_.OpenDocument(action.target);
+      switch (shell_.OpenDocument(action.target)) {
+        case Shell::Opened::kYes:
+          break;
+        case Shell::Opened::kNoFile:
+          view_.ShowMessage("The file " + action.target +
+                            " is not there any more. Refresh the index to bring it up to date.");
+          break;
+        case Shell::Opened::kNoApplication:
+          view_.ShowMessage("No application is set up on this desktop to open " + action.target +
+                            ". Choose a default application for files of this kind in the "
+                            "desktop's settings, or open the file from a file manager.");
+          break;
+      }
       break;
     case ClickAction::Kind::kShowPage:
-      RenderPage(action.page);
+      // Page links belong to the page on screen, whatever the query box holds now.
+      if (shown_page_ > 0) RenderPage(shown_query_, action.page);
       break;
     case ClickAction::Kind::kOpenWebSite:
       shell_.OpenAddress(action.target);
@@ -166,7 +236,19 @@ void SearchWindowLogic::DocumentClick(const ElementAttributes& attributes) {
   }
 }
 
-void SearchWindowLogic::RunIndexer() { shell_.RunAndWait(IndexerPath(ProgramFolder())); }
+bool SearchWindowLogic::IndexerReady() {
+  const std::string path = IndexerPath(ProgramFolder());
+  std::error_code error;
+  if (std::filesystem::is_regular_file(path, error)) return true;
+  view_.ShowMessage("The indexer is not installed: no program " + path +
+                    " was found. Install it beside this program to create indexes.");
+  return false;
+}
+
+void SearchWindowLogic::RunIndexer() {
+  const std::string path = IndexerPath(ProgramFolder());
+  if (!shell_.RunAndWait(path)) view_.ShowError("The indexer " + path + " could not be started.");
+}
 
 void SearchWindowLogic::FormClose() {
   const std::string text = view_.QueryText();

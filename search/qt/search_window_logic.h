@@ -48,6 +48,18 @@ std::string IndexerPath(const std::string& program_folder);
 // The results per page: the configuration's "Pagelen", 20 when absent or below 1.
 int ConfiguredPageLen();
 
+// A date and time of an index setting ("Indexing_finished") for the value labels: in the
+// user's locale (QLocale()), short date with a four-digit year and the time with seconds.
+// A text that reads as no date is shown as it is.
+std::string DisplayDateTime(const std::string& stored);
+
+// What the window says when there is no index to search, and what it advises.
+inline constexpr char kNoIndexMessage[] =
+    "Search is unavailable, because no search Indexes have been created";
+inline constexpr char kNoIndexAdvice[] =
+    "Open the indexer, add a profile that names the folders of your documents, and press "
+    "Refresh; the new index is offered here when the indexer is closed.";
+
 // The texts of the four value labels; all empty when no index is open.
 struct IndexFacts {
   std::string file;      // eind: the index file path
@@ -77,6 +89,13 @@ class SearchWindowView {
   virtual void ShowErrorDetails(const std::string& message, const std::string& details) = 0;
   // A plain message box.
   virtual void ShowMessage(const std::string& message) = 0;
+  // Shows the empty page of a window that has searched nothing yet.
+  virtual void ClearPage() = 0;
+  // A message box with `advice` and a button that starts the indexer; true when the
+  // user pressed it.
+  virtual bool OfferIndexer(const std::string& message, const std::string& advice) = 0;
+  // The Config button's action: the window hides while the indexer runs.
+  virtual void StartIndexer() = 0;
 };
 
 class SearchWindowLogic {
@@ -92,16 +111,21 @@ class SearchWindowLogic {
   void FormShow();
   // An index was chosen (position in the chooser, -1 for none): empties the value labels,
   // opens the index for searching (a missing file answers as an empty index) and shows
-  // its facts.
+  // its facts. The page on screen follows: the query it answers is searched again in the
+  // chosen index (the same page when the index is the same file, else page 1); with no
+  // index at all the page says how to create one.
   void srcaChange(int position);
-  // The Search button: needs a chosen index and a non-empty query; updates the history
-  // and shows page 1.
+  // The Search button: needs a chosen index (else it offers to start the indexer) and a
+  // non-empty query; updates the history (not for a query of blanks) and shows page 1.
   void searchbClick();
   // A click in the result page, with the clicked element's attributes: opens a file of
-  // the last search, shows another page, or opens the web site.
+  // the last search (or says why it cannot), shows another page of the query the page
+  // on screen answers, opens the web site, or starts the indexer (attribute "config").
   void DocumentClick(const ElementAttributes& attributes);
+  // Whether the indexer program is there to be started; when not, says so.
+  bool IndexerReady();
   // The Config button's work between hiding and showing the window: runs the indexer and
-  // waits for it to end.
+  // waits for it to end; says so when it could not be started.
   void RunIndexer();
   // The window closes: writes the stored properties.
   void FormClose();
@@ -110,12 +134,16 @@ class SearchWindowLogic {
   int Chosen() const { return chosen_; }
   const std::vector<std::string>& History() const { return history_; }
   const TIndex& Index() const { return *index_; }
+  // The query the page on screen answers; empty when no result page is shown.
+  const std::string& ShownQuery() const { return shown_query_; }
 
  private:
   void RestoreProperties();
   // Opens the chosen index again when the indexer replaced its file, refreshes the value
-  // labels and shows the page.
-  void RenderPage(int page);
+  // labels and shows page `page` of `query`.
+  void RenderPage(const std::string& query, int page);
+  // The page after the chosen index changed (srcaChange).
+  void FollowIndex();
   void ShowIndexFacts();
   // A locked index gets a plain sentence with the database text as details; any other
   // error is shown as it is.
@@ -128,6 +156,12 @@ class SearchWindowLogic {
   std::vector<std::string> history_;
   int chosen_ = -1;
   bool restored_ = false;
+  // The page on screen: its query, number and index file (shown_query_ only counts
+  // while shown_page_ > 0).
+  std::string shown_query_;
+  int shown_page_ = 0;
+  std::string shown_file_;
+  bool first_run_page_ = false;  // the page says how to create a first index
 };
 
 }  // namespace vexa

@@ -1,13 +1,18 @@
 #include "search/qt/shell.h"
 
+#include "indexer/qt/desktop_open.h"
+
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
 
 namespace vexa {
 
-void DesktopShell::OpenDocument(const std::string& path) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+Shell::Opened DesktopShell::OpenDocument(const std::string& path) {
+  const QString file = QString::fromStdString(path);
+  if (!QFileInfo::exists(file)) return Opened::kNoFile;
+  return OpenWithDesktop(file) ? Opened::kYes : Opened::kNoApplication;
 }
 
 void DesktopShell::OpenAddress(const std::string& address) {

@@ -12,10 +12,13 @@ namespace vexa {
 
 class Shell {
  public:
+  enum class Opened { kYes, kNoFile, kNoApplication };
+
   virtual ~Shell() = default;
-  // Opens the file at `path` (absolute, UTF-8) with its default application. What the
-  // desktop answers is ignored: no message is shown.
-  virtual void OpenDocument(const std::string& path) = 0;
+  // Opens the file at `path` (absolute, UTF-8) with its default application. Says why
+  // not when the file is gone, or the desktop has no application for it or none could
+  // be started.
+  virtual Opened OpenDocument(const std::string& path) = 0;
   // Opens a web address in the default browser; the answer is ignored.
   virtual void OpenAddress(const std::string& address) = 0;
   // Starts the program at `path` with no arguments and waits, without a time limit, for
@@ -26,7 +29,7 @@ class Shell {
 
 class DesktopShell : public Shell {
  public:
-  void OpenDocument(const std::string& path) override;
+  Opened OpenDocument(const std::string& path) override;
   void OpenAddress(const std::string& address) override;
   bool RunAndWait(const std::string& path) override;
 };

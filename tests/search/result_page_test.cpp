@@ -43,6 +43,48 @@ TEST(PageList, ListsUpToTenPagesAroundTheCurrentOne) {
   }
 }
 
+TEST(PageList, TheWindowsListHasPreviousAndNext) {
+  struct Case {
+    int count, page;
+    const char* expected;  // "<" / ">" a link to the page named, "(<)" / "(>)" greyed
+  };
+  for (const Case& c : std::vector<Case>{
+           {45, 1, "(<) Page  [1] 2 3 >2"},
+           {45, 2, "<1 Page  1 [2] 3 >3"},
+           {45, 3, "<2 Page  1 2 [3] (>)"},
+           {45, 5, "<3 Page  1 2 3 (>)"},  // a stale page beyond the last one
+           {20, 1, "(<) Page  [1] (>)"},
+       }) {
+    std::string list = WindowPageList(c.count, 20, c.page);
+    ASSERT_EQ(list.rfind("<span class=\"pager\">", 0), 0u) << list;
+    list = std::regex_replace(list, std::regex(R"re(^<span class="pager">|</span>$)re"), "");
+    list = std::regex_replace(list, std::regex(R"re(<span class="off">&lsaquo; Previous</span>)re"), "(<)");
+    list = std::regex_replace(list, std::regex(R"re(&nbsp;&nbsp;&nbsp;<span class="off">Next &rsaquo;</span>)re"), " (>)");
+    list = std::regex_replace(list, std::regex(R"re(<a class="prev" page="(\d+)" href="\*">&lsaquo; Previous</a>)re"), "<$1");
+    list = std::regex_replace(list, std::regex(R"re(&nbsp;&nbsp;&nbsp;<a class="next" page="(\d+)" href="\*">Next &rsaquo;</a>)re"), " >$1");
+    EXPECT_EQ(Compact(list), c.expected) << c.count << " @ " << c.page;
+  }
+}
+
+TEST(ResultPage, TheWindowsPageNamesItsQuery) {
+  ResultPageFacts facts;
+  facts.window_page = true;
+  facts.query = "<b>a&b\n";
+  EXPECT_NE(BuildResultPage(facts, {}, {})
+                .find("<b>No documents matching your query were found</b><p class=\"asked\">Query: "
+                      "&ldquo;<span class=\"q\">&lt;b&gt;a&amp;b\\n</span>&rdquo;</p>"),
+            std::string::npos);
+  facts.record_count = 45;
+  facts.seconds = 0.5;
+  const std::string page = BuildResultPage(facts, std::vector<Tsrc>(1), {});
+  EXPECT_NE(page.find("<table class=\"summary\" width=\"100%\"><tr><td>45 documents found for "
+                      "&ldquo;<span class=\"q\">&lt;b&gt;a&amp;b\\n</span>&rdquo; (0.50 sec.)</td>"
+                      "<td nowrap>" + WindowPageList(45, 20, 1) + "</td>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("</table><p>" + WindowPageList(45, 20, 1) + "</body>"), std::string::npos);
+}
+
 TEST(ResultPage, NoDocumentsFound) {
   ResultPageFacts facts;
   facts.program_folder = "/opt/vexa";

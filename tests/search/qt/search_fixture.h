@@ -29,7 +29,10 @@ Documents AppleDocuments(int count);
 
 class RecordingShell : public Shell {
  public:
-  void OpenDocument(const std::string& path) override { documents.push_back(path); }
+  Opened OpenDocument(const std::string& path) override {
+    documents.push_back(path);
+    return opens;
+  }
   void OpenAddress(const std::string& address) override { addresses.push_back(address); }
   bool RunAndWait(const std::string& path) override {
     runs.push_back(path);
@@ -39,6 +42,7 @@ class RecordingShell : public Shell {
 
   std::vector<std::string> documents, addresses, runs;
   std::function<void()> on_run;  // what the "indexer" does while it runs
+  Opened opens = Opened::kYes;    // what the desktop answers to a file
 };
 
 // A temporary home with the folders set up; the program folder is home/"prog".

@@ -60,7 +60,8 @@ TEST(SearchForm, SearchesPagesAndOpensAFile) {
   ASSERT_TRUE(MouseClick(view, "a[page='2']"));
   ASSERT_TRUE(WaitForLoad(view));
   EXPECT_EQ(Script(view, "document.querySelector('a.pg').textContent"), "2");
-  EXPECT_EQ(Script(view, "document.querySelector('td').textContent").substr(0, 20), "12 documents found (");
+  EXPECT_EQ(Script(view, "document.querySelector('td').textContent").rfind("12 documents found for \u201capple\u201d (", 0),
+            0u);
 
   const std::string name = Script(view, "document.querySelector('a[ii=\"1\"][nf=\"0\"]').textContent");
   ASSERT_TRUE(MouseClick(view, "a[ii='1'][nf='0']"));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QLocale>
 #include <filesystem>
 #include <regex>
 
@@ -86,8 +87,19 @@ class FakeView : public SearchWindowView {
     errors.push_back(message + " | " + details);
   }
   void ShowMessage(const std::string& message) override { messages.push_back(message); }
+  void ClearPage() override { ++clears; }
+  bool OfferIndexer(const std::string& message, const std::string& advice) override {
+    messages.push_back(message);
+    offered_advice = advice;
+    return start_indexer;
+  }
+  void StartIndexer() override { ++indexer_starts; }
 
   std::vector<std::string> titles, history, pages, errors, messages;
+  std::string offered_advice;
+  bool start_indexer = false;  // the answer to OfferIndexer
+  int indexer_starts = 0;
+  int clears = 0;  // pages emptied
   int chosen = -2;
   IndexFacts facts{"unset", "unset", "unset", "unset"};
   std::string query;
@@ -144,7 +156,7 @@ TEST_F(SearchWindowTest, OffersTheExistingIndexesAndOpensTheChosenOne) {
 
   logic->srcaChange(1);
   const auto size = std::filesystem::file_size(Path("three.db"));
-  EXPECT_EQ(view_.facts, (IndexFacts{Path("three.db"), "2024-06-07 08:09:10",
+  EXPECT_EQ(view_.facts, (IndexFacts{Path("three.db"), DisplayDateTime("2024-06-07 08:09:10"),
                                      std::to_string(size / 1024) + " Kb", "3"}));
   EXPECT_FALSE(std::filesystem::exists(Path("two.db")));
   EXPECT_TRUE(view_.errors.empty());
@@ -155,12 +167,149 @@ TEST_F(SearchWindowTest, WithoutAnIndexSearchIsUnavailable) {
   EXPECT_TRUE(view_.titles.empty());
   EXPECT_EQ(view_.chosen, -1);
   EXPECT_EQ(view_.facts, IndexFacts{});
+  // The first page says what to do, with a link that starts the indexer.
+  ASSERT_EQ(view_.pages.size(), 1u);
+  EXPECT_NE(view_.pages[0].find(kNoIndexMessage), std::string::npos) << view_.pages[0];
+  EXPECT_NE(view_.pages[0].find("config=\"1\""), std::string::npos) << view_.pages[0];
+  logic->DocumentClick({{"config", "1"}, {"href", "*"}});
+  EXPECT_EQ(view_.indexer_starts, 1);
+
   view_.query = "anything";
-  logic->searchbClick();
+  logic->searchbClick();  // declined: nothing else happens
   EXPECT_EQ(Joined(view_.messages),
             "Search is unavailable, because no search Indexes have been created");
-  EXPECT_TRUE(view_.pages.empty());
+  EXPECT_EQ(view_.offered_advice, kNoIndexAdvice);
+  EXPECT_EQ(view_.indexer_starts, 1);
+  view_.start_indexer = true;
+  logic->searchbClick();
+  EXPECT_EQ(view_.indexer_starts, 2);
+  EXPECT_EQ(view_.pages.size(), 1u);
   EXPECT_TRUE(view_.history.empty());
+
+  // The indexer made the first index: the advice goes when the window shows again.
+  MakeIndex(Path("first.db"), AppleDocuments(2));
+  WriteIndexList({{Path("first.db"), "First"}});
+  logic->FormShow();
+  EXPECT_EQ(view_.chosen, 0);
+  EXPECT_EQ(view_.clears, 1);
+  EXPECT_EQ(view_.pages.size(), 1u);
+}
+
+TEST_F(SearchWindowTest, ThePageAnswersTheQueryAndTheIndexItShows) {
+  Config().WriteInteger("Pagelen", 5);
+  MakeIndex(Path("apples.db"), AppleDocuments(12));
+  MakeIndex(Path("few.db"), AppleDocuments(7));
+  WriteIndexList({{Path("apples.db"), "Apples"}, {Path("few.db"), "Few"}});
+  auto logic = Start(view_);
+  EXPECT_TRUE(view_.pages.empty());
+  logic->srcaChange(0);  // nothing searched yet: nothing to show again
+  EXPECT_TRUE(view_.pages.empty());
+
+  view_.query = "apple";
+  logic->searchbClick();
+  ASSERT_EQ(view_.pages.size(), 1u);
+  EXPECT_NE(view_.pages[0].find("12 documents found for &ldquo;<span class=\"q\">apple</span>&rdquo;"),
+            std::string::npos) << view_.pages[0];
+
+  // A history entry picked (or typed) but not searched: page links still belong to the
+  // page on screen.
+  view_.query = "pear";
+  logic->DocumentClick({{"page", "2"}});
+  ASSERT_EQ(view_.pages.size(), 2u);
+  EXPECT_NE(view_.pages[1].find("12 documents found for &ldquo;<span class=\"q\">apple</span>"),
+            std::string::npos);
+  EXPECT_EQ(PageLinks(view_.pages[1]), "1 [2] 3");
+  EXPECT_EQ(logic->ShownQuery(), "apple");
+
+  // The same index chosen again keeps the page; another index answers the query anew.
+  logic->srcaChange(0);
+  ASSERT_EQ(view_.pages.size(), 3u);
+  EXPECT_EQ(PageLinks(view_.pages[2]), "1 [2] 3");
+  logic->srcaChange(1);
+  ASSERT_EQ(view_.pages.size(), 4u);
+  EXPECT_NE(view_.pages[3].find("7 documents found for &ldquo;<span class=\"q\">apple</span>"),
+            std::string::npos) << view_.pages[3];
+  EXPECT_EQ(PageLinks(view_.pages[3]), "[1] 2");
+  EXPECT_EQ(view_.facts.file, Path("few.db"));
+  EXPECT_EQ(view_.facts.count, "7");
+
+  // An index that cannot be opened leaves no page claiming to come from it.
+  test::WriteFile(Path("apples.db"), std::string(4096, 'x'));
+  logic->srcaChange(0);
+  EXPECT_EQ(view_.clears, 1);
+  EXPECT_EQ(view_.errors.size(), 1u);
+  logic->DocumentClick({{"page", "1"}});
+  EXPECT_EQ(view_.pages.size(), 4u);
+}
+
+TEST_F(SearchWindowTest, AQueryOfBlanksSearchesButStaysOutOfTheHistory) {
+  MakeIndex(Path("apples.db"), AppleDocuments(3));
+  WriteIndexList({{Path("apples.db"), "Apples"}});
+  auto logic = Start(view_);
+  view_.query = "apple";
+  logic->searchbClick();
+  view_.query = "   ";
+  logic->searchbClick();
+  ASSERT_EQ(view_.pages.size(), 2u);
+  EXPECT_NE(view_.pages[1].find("No documents matching your query were found"), std::string::npos);
+  EXPECT_EQ(Joined(view_.history), "apple");
+  EXPECT_EQ(view_.query, "   ");
+}
+
+TEST_F(SearchWindowTest, ActionsThatCannotWorkSayWhy) {
+  MakeIndex(Path("apples.db"), AppleDocuments(3));
+  WriteIndexList({{Path("apples.db"), "Apples"}});
+  auto logic = Start(view_);
+  view_.query = "apple";
+  logic->searchbClick();
+
+  struct Case {
+    Shell::Opened answer;
+    const char* message;  // start of the message, empty for none
+  };
+  for (const Case& c : {Case{Shell::Opened::kYes, ""},
+                        Case{Shell::Opened::kNoFile, "The file /docs/"},
+                        Case{Shell::Opened::kNoApplication, "No application is set up"}}) {
+    view_.messages.clear();
+    shell_.opens = c.answer;
+    logic->DocumentClick({{"ii", "0"}, {"nf", "0"}});
+    if (*c.message) {
+      ASSERT_EQ(view_.messages.size(), 1u);
+      EXPECT_EQ(view_.messages[0].rfind(c.message, 0), 0u) << view_.messages[0];
+    } else {
+      EXPECT_TRUE(view_.messages.empty());
+    }
+  }
+
+  view_.messages.clear();
+  EXPECT_FALSE(logic->IndexerReady());
+  ASSERT_EQ(view_.messages.size(), 1u);
+  EXPECT_NE(view_.messages[0].find(Path("prog/XVexaI/xvexai")), std::string::npos);
+  test::WriteFile(Path("prog/xvexai"), "");
+  EXPECT_TRUE(logic->IndexerReady());
+  EXPECT_EQ(view_.messages.size(), 1u);
+}
+
+TEST(DisplayDateTime, FollowsTheLocaleWithAFourDigitYear) {
+  struct Case {
+    QLocale locale;
+    const char* stored;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {QLocale(QLocale::German, QLocale::Germany), "2024-06-07 08:09:10", "07.06.2024 08:09:10"},
+      {QLocale(QLocale::English, QLocale::UnitedStates), "2024-06-07 18:09:10", "6/7/2024 6:09:10 PM"},
+      {QLocale(QLocale::English, QLocale::UnitedKingdom), "2024-06-07 08:09:10", "07/06/2024 08:09:10"},
+      {QLocale(QLocale::German, QLocale::Germany), "", ""},
+      {QLocale(QLocale::German, QLocale::Germany), "*", "*"},  // not a date: as it is
+  };
+  for (const Case& c : cases) {
+    QLocale::setDefault(c.locale);
+    // Locale data of some Qt versions put a narrow no-break space before "PM".
+    const std::string shown = std::regex_replace(DisplayDateTime(c.stored), std::regex("\u202f"), " ");
+    EXPECT_EQ(shown, c.shown) << c.locale.name().toStdString() << " " << c.stored;
+  }
+  QLocale::setDefault(QLocale::system());
 }
 
 TEST_F(SearchWindowTest, PagesOfPagelenResultsAndClicksOnThem) {
@@ -278,7 +427,7 @@ TEST_F(SearchWindowTest, AnIndexRebuiltWhileTheWindowIsOpenIsSearchedAnew) {
   ASSERT_EQ(view_.pages.size(), 1u);
   EXPECT_NE(view_.pages[0].find("5 documents found"), std::string::npos) << view_.pages[0];
   EXPECT_EQ(view_.facts.count, "5");
-  EXPECT_EQ(view_.facts.rebuilt, "2024-06-07 08:09:10");
+  EXPECT_EQ(view_.facts.rebuilt, DisplayDateTime("2024-06-07 08:09:10"));
   EXPECT_TRUE(view_.errors.empty());
 }
 
