@@ -57,6 +57,12 @@ class AboutDialog : public QDialog {
   QString link_;  // the link under the pointer, empty when none
 };
 
+// The program's name for titles: the display name the indexer sets, else the product's.
+QString ProgramName() {
+  const QString name = QApplication::applicationDisplayName();
+  return name == QApplication::applicationName() ? QStringLiteral("VexaDoc") : name;
+}
+
 QString Link(const QString& url, const QString& text) {
   return QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), text.toHtmlEscaped());
 }
@@ -88,8 +94,8 @@ bool OpenHelpTopic(int topic) {
          QDesktopServices::openUrl(QUrl::fromLocalFile(page));
 }
 
-QWidget* ShowManualWindow(QWidget* parent, const QString& page) {
-  const QString name = QStringLiteral("vexaManual");
+QWidget* ShowPageWindow(QWidget* parent, const QString& page) {
+  const QString name = QStringLiteral("vexaPage");
   auto* window = parent ? parent->findChild<QDialog*>(name, Qt::FindDirectChildrenOnly) : nullptr;
   QTextBrowser* text = window ? window->findChild<QTextBrowser*>() : nullptr;
   if (!window || !text) {
@@ -107,10 +113,9 @@ QWidget* ShowManualWindow(QWidget* parent, const QString& page) {
       }
     });
     QObject::connect(text, &QTextBrowser::sourceChanged, window, [window, text] {
-      window->setWindowTitle(QApplication::translate("Help", "%1 - Manual")
-                                 .arg(text->documentTitle().isEmpty()
-                                          ? QApplication::applicationDisplayName()
-                                          : text->documentTitle()));
+      const QString title = text->documentTitle();
+      window->setWindowTitle(QStringLiteral("%1 - %2").arg(
+          ProgramName(), title.isEmpty() ? QFileInfo(text->source().toLocalFile()).fileName() : title));
     });
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -127,14 +132,18 @@ HelpShown ShowHelpTopic(QWidget* parent, int topic) {
   const QString page = HelpTopicPage(topic);
   if (page.isEmpty()) {
     QMessageBox::information(
-        parent, QApplication::applicationDisplayName(),
+        parent, ProgramName(),
         QApplication::translate("Help", "The manual is not installed: no folder \"Doc\" with "
                                         "its pages was found beside the program."));
     return HelpShown::kNoManual;
   }
   if (OpenHelpTopic(topic)) return HelpShown::kBrowser;
-  ShowManualWindow(parent, page);
+  ShowPageWindow(parent, page);
   return HelpShown::kOwnWindow;
+}
+
+void OpenLocalPage(QWidget* parent, const QString& page) {
+  if (!OpenWithDesktop(page)) ShowPageWindow(parent, page);
 }
 
 void ShowAboutBox(QWidget* parent, const AboutText& text) {

@@ -37,13 +37,18 @@ QString HelpTopicPage(int topic);
 // when the page is missing or no browser could be started.
 bool OpenHelpTopic(int topic);
 
-// The program's own manual window over `parent`, showing the manual page `page` (an
-// absolute file path); one window per parent, raised again on later calls. Links move
-// inside the manual; web addresses go to the desktop.
-QWidget* ShowManualWindow(QWidget* parent, const QString& page);
+// The program's own window for a local HTML page (a manual page, a skipped-files
+// report) over `parent`, showing `page` (an absolute file path); one window per parent,
+// raised again on later calls. Local links move inside it; web addresses go to the
+// desktop. Titled after the page's title, or its file name.
+QWidget* ShowPageWindow(QWidget* parent, const QString& page);
+
+// Opens a local HTML page in the default browser, or in ShowPageWindow when the desktop
+// has none.
+void OpenLocalPage(QWidget* parent, const QString& page);
 
 // Help for the user: the topic in the default browser when the desktop has one, else in
-// the program's own manual window; when the manual is not installed, a message saying
+// the program's own page window; when the manual is not installed, a message saying
 // so. What was done, for callers that report it.
 enum class HelpShown { kBrowser, kOwnWindow, kNoManual };
 HelpShown ShowHelpTopic(QWidget* parent, int topic);

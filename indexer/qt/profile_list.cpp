@@ -6,11 +6,13 @@
 #include <cctype>
 #include <cstdio>
 
+#include "config/day_count.h"
 #include "config/paths.h"
 #include "config/profiles.h"
 #include "config/text.h"
 #include "index/tindex.h"
 #include "index/search_text.h"
+#include "indexer/run_files.h"
 #include "intake/scanner.h"
 
 namespace vexa {
@@ -51,7 +53,55 @@ void RemoveIndexFile(const std::string& path) {
   for (const char* suffix : {"-journal", "-wal", "-shm"}) std::remove((path + suffix).c_str());
 }
 
+bool StartsWith(const std::string& text, std::string_view prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Report rows written since `started` (a start line's date and time).
+int SkippedSince(const std::string& reportPath, const std::string& started) {
+  struct stat st {};
+  if (stat(reportPath.c_str(), &st) != 0) return 0;
+  const double start = DayCountOfText(started);
+  // Start texts hold whole seconds; an unreadable one cannot date the report.
+  if (!IsKnownDayCount(start) || st.st_mtime < TimeFromDayCount(start)) return 0;
+  int rows = 0;
+  for (const std::string& line : ReadLogLines(reportPath)) rows += StartsWith(line, "<tr><td>");
+  return rows;
+}
+
 }  // namespace
+
+LastRun ReadLastRun(const std::string& logPath, const std::string& reportPath) {
+  constexpr std::string_view kStarted = "------------------ Indexing started ";
+  constexpr std::string_view kEnded = "------------------ Indexing ended";
+  const std::vector<std::string> lines = ReadLogLines(logPath);
+  LastRun run;
+  if (lines.empty() || !StartsWith(lines[0], kStarted)) return run;
+  run.ending = LastRun::Ending::kUnfinished;
+  run.started = lines[0].substr(kStarted.size());
+  for (std::size_t i = 1; i < lines.size() && !StartsWith(lines[i], kEnded); ++i) {
+    const std::string& line = lines[i];
+    if (line == "Indexing finished") {
+      run.ending = LastRun::Ending::kFinished;
+    } else if (line == "Indexing was aborted due to user request") {
+      run.ending = LastRun::Ending::kCancelled;
+    } else if (StartsWith(line, "Reindexing error - ") && run.error.empty()) {
+      run.ending = LastRun::Ending::kFailed;
+      run.error = line;
+    }
+  }
+  run.skipped = SkippedSince(reportPath, run.started);
+  if (run.skipped > 0) run.report = reportPath;
+  return run;
+}
+
+std::string LastRunCell(const LastRun& run) {
+  static constexpr const char* kEndings[] = {"", "Finished", "Cancelled", "Failed", "Not finished"};
+  std::string cell = kEndings[static_cast<int>(run.ending)];
+  if (run.skipped > 0)
+    cell += "\n" + std::to_string(run.skipped) + (run.skipped == 1 ? " file" : " files") + " skipped";
+  return cell;
+}
 
 std::string SettingsCellHtml(const TIndp& profile) {
   std::string html = "<b>" + HtmlEscape(profile.title) + "</b>";
@@ -66,12 +116,15 @@ std::string SettingsCellHtml(const TIndp& profile) {
   return html;
 }
 
-void AppendProfileRows(const std::string& folder, std::vector<ProfileRow>& rows) {
+void AppendProfileRows(const std::string& folder, const std::string& logsFolder,
+                       std::vector<ProfileRow>& rows) {
   for (const std::string& file : ProfileFiles(folder)) {
     TIndp profile;
     profile.LoadProfile(file, "Index");
-    ProfileRow row{ProfileName(file), SettingsCellHtml(profile), profile.ifile,
-                   kIndexNotCreated, "", ""};
+    const std::string name = ProfileName(file);
+    ProfileRow row{name, SettingsCellHtml(profile), profile.ifile, kIndexNotCreated, "", "",
+                   ReadLastRun(logsFolder + "/" + name + ".log",
+                               logsFolder + "/" + name + "_skipped.html")};
     std::int64_t size = 0;
     if (FileExists(profile.ifile, &size)) {
       TIndex index;

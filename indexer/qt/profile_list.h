@@ -14,6 +14,28 @@ namespace vexa {
 class TIndp;
 class TindexList;
 
+// How the newest run of a profile ended, read from its log file (the newest block, at the
+// top) and its skipped-files report.
+struct LastRun {
+  enum class Ending { kNever, kFinished, kCancelled, kFailed, kUnfinished };
+  Ending ending = Ending::kNever;  // kUnfinished: the block has no outcome line
+  std::string started;             // the block's start date and time, as written
+  std::string error;               // kFailed: the first "Reindexing error - " line
+  int skipped = 0;                 // rows of the report written by this run
+  std::string report;              // the report's path when `skipped` > 0
+
+  friend bool operator==(const LastRun&, const LastRun&) = default;
+};
+
+// The newest run in the log file `logPath`; the report `reportPath` counts when it was
+// written at or after that run's start (a run that skipped nothing leaves the previous
+// run's report in place).
+LastRun ReadLastRun(const std::string& logPath, const std::string& reportPath);
+
+// The grid cell of a last run: "Finished", "Cancelled", "Failed", "Not finished" or
+// empty, with "N files skipped" on a second line.
+std::string LastRunCell(const LastRun& run);
+
 // One row of the list.
 struct ProfileRow {
   std::string profile;  // the profile's name (file name without folder and extension)
@@ -22,6 +44,7 @@ struct ProfileRow {
   std::string rebuilt;  // "Indexing_finished" of the index, or kIndexNotCreated
   std::string size;     // SizeText of the index file; empty without one
   std::string nfiles;   // the index's DocumentCount in decimal; empty without one
+  LastRun last;         // from LogsFolder()/NAME.log and NAME_skipped.html
 };
 
 inline constexpr char kIndexNotCreated[] = "the Index is not created yet";
@@ -33,10 +56,11 @@ std::string SettingsCellHtml(const TIndp& profile);
 
 // Appends to `rows` one row per "*.indp" file directly in `folder`, in the order of
 // their names (letter case ignored). A profile whose index file exists gets the index's
-// state from a short-lived TIndex. Throws the reader's error for a profile file that
+// state from a short-lived TIndex, and every row its last run from `logsFolder`. Throws the reader's error for a profile file that
 // cannot be parsed and the database error for an index file that cannot be opened; the
 // rows appended before stay.
-void AppendProfileRows(const std::string& folder, std::vector<ProfileRow>& rows);
+void AppendProfileRows(const std::string& folder, const std::string& logsFolder,
+                       std::vector<ProfileRow>& rows);
 
 // The identity of a marked row for the deletions.
 struct MarkedProfile {

@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QCloseEvent>
+#include <QColor>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -15,12 +16,14 @@
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QToolBar>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <exception>
 
 #include "config/folders.h"
 #include "config/profiles.h"
 #include "indexer/command_line.h"
+#include "index/search_text.h"
 #include "indexer/qt/help_about.h"
 #include "indexer/qt/icons.h"
 #include "indexer/qt/profile_editor.h"
@@ -83,6 +86,39 @@ QAction* MakeAction(Tf_indexes* window, const char* caption, const char* hint, c
   return action;
 }
 
+// The group's text for a last run: its ending in words, and a link to the report.
+QString LastRunHtml(const LastRun& run) {
+  using Ending = LastRun::Ending;
+  const QString started = Text(HtmlEscape(run.started));
+  QString html;
+  switch (run.ending) {
+    case Ending::kNever:
+      html = QStringLiteral("No run yet");
+      break;
+    case Ending::kFinished:
+      html = QStringLiteral("Finished (started %1)").arg(started);
+      break;
+    case Ending::kCancelled:
+      html = QStringLiteral("<span style=\"color:#b3261e\">Cancelled</span> (started %1): the "
+                            "index may lack documents; Refresh completes it").arg(started);
+      break;
+    case Ending::kFailed:
+      html = QStringLiteral("<span style=\"color:#b3261e\">Failed</span> (started %1): %2")
+                 .arg(started, Text(HtmlEscape(run.error)));
+      break;
+    case Ending::kUnfinished:
+      html = QStringLiteral("<span style=\"color:#b3261e\">Not finished</span> (started %1): "
+                            "the indexer stopped during the run").arg(started);
+      break;
+  }
+  if (run.skipped > 0) {
+    html += QStringLiteral(" &nbsp; <a href=\"%1\">%2 skipped</a>")
+                .arg(QUrl::fromLocalFile(Text(run.report)).toString().toHtmlEscaped(),
+                     run.skipped == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(run.skipped));
+  }
+  return html;
+}
+
 }  // namespace
 
 Tf_indexes::Tf_indexes(TForm1& editor, Tindexf& runWindow, CommandLineOptions& options,
@@ -101,13 +137,13 @@ Tf_indexes::Tf_indexes(TForm1& editor, Tindexf& runWindow, CommandLineOptions& o
   New->setIconText(QStringLiteral("Add"));
   Edit = MakeAction(this, "Edit", "Edit Selected Profile", "document-properties",
                     QStyle::SP_FileDialogDetailedView, &Tf_indexes::EditExecute);
-  Delete = MakeAction(this, "Delete", "Delete checked Profile", "list-remove",
+  Delete = MakeAction(this, "Delete", "Delete checked Profile (the highlighted one when none is checked)", "list-remove",
                       QStyle::SP_DialogDiscardButton, &Tf_indexes::DeleteExecute);
-  Refresh = MakeAction(this, "Refresh", "Refresh Checked Indexes", "view-refresh",
+  Refresh = MakeAction(this, "Refresh", "Refresh Checked Indexes (the highlighted one when none is checked)", "view-refresh",
                        QStyle::SP_BrowserReload, &Tf_indexes::RefreshExecute);
-  Rebuild = MakeAction(this, "Rebuild", "Rebuild checked indexes from scratch", "system-run",
+  Rebuild = MakeAction(this, "Rebuild", "Rebuild checked indexes from scratch (the highlighted one when none is checked)", "system-run",
                        QStyle::SP_MediaPlay, &Tf_indexes::RebuildExecute);
-  Delete_index = MakeAction(this, "Delete Index", "Delete cheched Indexes", "user-trash",
+  Delete_index = MakeAction(this, "Delete Index", "Delete cheched Indexes (the highlighted one when none is checked)", "user-trash",
                             QStyle::SP_TrashIcon, &Tf_indexes::Delete_indexExecute);
 
   auto* tools = addToolBar(QStringLiteral("Actions"));
@@ -125,13 +161,14 @@ Tf_indexes::Tf_indexes(TForm1& editor, Tindexf& runWindow, CommandLineOptions& o
           &Tf_indexes::About1Click);
 
   g = new QTableWidget(0, kColumns);
-  g->setHorizontalHeaderLabels(
-      {QString(), QStringLiteral("Profile Name"), QStringLiteral("Settings"), QString(),
-       QString(), QString(), QString()});
+  g->setHorizontalHeaderLabels({QString(), QStringLiteral("Profile Name"),
+                                QStringLiteral("Settings"), QStringLiteral("Last Run"), QString(),
+                                QString(), QString(), QString()});
   for (int column = kIfile; column < kColumns; ++column) g->setColumnHidden(column, true);
   g->setColumnWidth(kMark, 24);
   g->setColumnWidth(kProfile, 120);
   g->setColumnWidth(kContent, 555);
+  g->setColumnWidth(kLastRun, 110);
   g->horizontalHeader()->setStretchLastSection(true);
   g->horizontalHeader()->setSectionResizeMode(kMark, QHeaderView::Fixed);
   g->verticalHeader()->hide();
@@ -151,17 +188,34 @@ Tf_indexes::Tf_indexes(TForm1& editor, Tindexf& runWindow, CommandLineOptions& o
   lreb = new QLabel;
   lsize = new QLabel;
   lnfiles = new QLabel;
+  llast = new QLabel;
+  llast->setWordWrap(true);
+  llast->setTextFormat(Qt::RichText);
   for (QLabel* value : {lfile, lreb, lsize, lnfiles})
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  llast->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+  connect(llast, &QLabel::linkActivated, this,
+          [this](const QString& link) { OpenLocalPage(this, QUrl(link).toLocalFile()); });
   auto* group = new QGroupBox(QStringLiteral("Index File"));
   auto* facts = new QFormLayout(group);
   facts->addRow(lfile);
   facts->addRow(QStringLiteral("Rebuilt:"), lreb);
   facts->addRow(QStringLiteral("File Size:"), lsize);
   facts->addRow(QStringLiteral("Files in Index:"), lnfiles);
+  facts->addRow(QStringLiteral("Last Run:"), llast);
+
+  emptyNote = new QLabel(QStringLiteral(
+      "<b>No index profiles yet.</b> Press <b>Add</b> to create one: give it a name, an "
+      "index title and an index file, add the folders of your documents and press Save. "
+      "Then press <b>Refresh</b> to build the index, and search it with VexaDoc."));
+  emptyNote->setWordWrap(true);
+  emptyNote->setMargin(8);
+  emptyNote->setStyleSheet(QStringLiteral("background:#fff8d6; border:1px solid #e6d27a;"));
+  emptyNote->hide();
 
   auto* central = new QWidget;
   auto* layout = new QVBoxLayout(central);
+  layout->addWidget(emptyNote);
   layout->addWidget(g, 1);
   layout->addWidget(group);
   setCentralWidget(central);
@@ -173,16 +227,18 @@ void Tf_indexes::RefreshList() {
   std::vector<ProfileRow> rows;
   std::string error;
   try {
-    AppendProfileRows(ProfilesFolder(), rows);
+    AppendProfileRows(ProfilesFolder(), LogsFolder(), rows);
   } catch (const std::exception& e) {
     error = e.what();
   }
   const QSignalBlocker quiet(g);
   g->setRowCount(0);
+  lastRuns_.clear();
   for (const ProfileRow& row : rows) AddRow(row);
   const int row = RememberedRow >= 0 && RememberedRow < g->rowCount() ? RememberedRow : 0;
   if (g->rowCount() > 0) g->setCurrentCell(row, kProfile);
   gSelectCell(g->rowCount() > 0 ? row : -1);
+  emptyNote->setVisible(g->rowCount() == 0 && error.empty());
   UpdateActions();
   if (!error.empty()) prompts_.Error(this, Text(error));
 }
@@ -194,10 +250,16 @@ void Tf_indexes::AddRow(const ProfileRow& row) {
   mark->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
   mark->setCheckState(Qt::Unchecked);
   g->setItem(r, kMark, mark);
-  const std::string* texts[] = {&row.profile, &row.content, &row.ifile,
+  const std::string lastRun = LastRunCell(row.last);
+  const std::string* texts[] = {&row.profile, &row.content, &lastRun,  &row.ifile,
                                 &row.rebuilt, &row.size,    &row.nfiles};
   for (int column = kProfile; column < kColumns; ++column)
     g->setItem(r, column, new QTableWidgetItem(Text(*texts[column - kProfile])));
+  using Ending = LastRun::Ending;
+  if (row.last.ending != Ending::kFinished && row.last.ending != Ending::kNever)
+    g->item(r, kLastRun)->setForeground(QColor(0xb3, 0x26, 0x1e));
+  g->item(r, kLastRun)->setToolTip(LastRunHtml(row.last));
+  lastRuns_.push_back(row.last);
   g->resizeRowToContents(r);
   g->setRowHeight(r, std::max(g->rowHeight(r), 20) + 8);
 }
@@ -215,14 +277,30 @@ std::vector<MarkedProfile> Tf_indexes::MarkedRows() const {
   return marked;
 }
 
-std::vector<std::string> Tf_indexes::MarkedProfilePaths() const {
+std::vector<MarkedProfile> Tf_indexes::TargetRows() const {
+  std::vector<MarkedProfile> rows = MarkedRows();
+  const int current = g->currentRow();
+  if (rows.empty() && current >= 0 && current < g->rowCount())
+    rows.push_back({Cell(current, kProfile).toStdString(), Cell(current, kIfile).toStdString()});
+  return rows;
+}
+
+namespace {
+
+std::vector<std::string> ProfilePaths(const std::vector<MarkedProfile>& rows) {
   std::vector<std::string> paths;
-  for (const MarkedProfile& row : MarkedRows()) paths.push_back(ProfilePath(row.profile));
+  for (const MarkedProfile& row : rows) paths.push_back(ProfilePath(row.profile));
   return paths;
 }
 
+}  // namespace
+
+std::vector<std::string> Tf_indexes::MarkedProfilePaths() const { return ProfilePaths(MarkedRows()); }
+
+std::vector<std::string> Tf_indexes::TargetProfilePaths() const { return ProfilePaths(TargetRows()); }
+
 void Tf_indexes::FormShow() {
-  for (QLabel* value : {lfile, lreb, lsize, lnfiles}) value->clear();
+  for (QLabel* value : {lfile, lreb, lsize, lnfiles, llast}) value->clear();
   RefreshList();
   if (g->rowCount() > 0) g->setCurrentCell(0, kProfile);
 }
@@ -233,6 +311,7 @@ void Tf_indexes::gSelectCell(int row) {
   lreb->setText(valid ? Cell(row, kRebuilt) : QString());
   lsize->setText(valid ? Cell(row, kSize) : QString());
   lnfiles->setText(valid ? Cell(row, kNfiles) : QString());
+  llast->setText(valid && row < static_cast<int>(lastRuns_.size()) ? LastRunHtml(lastRuns_[row]) : QString());
   if (valid) RememberedRow = row;
   UpdateActions();
 }
@@ -254,7 +333,7 @@ void Tf_indexes::DeleteExecute() { RunDeletion(&DeleteProfiles); }
 void Tf_indexes::RunDeletion(Deletion deletion) {
   try {
     TindexList list(Config());
-    deletion(MarkedRows(), list, [this](const std::string& question) {
+    deletion(TargetRows(), list, [this](const std::string& question) {
       return prompts_.Confirm(this, Text(question));
     });
   } catch (const std::exception& e) {
@@ -264,7 +343,7 @@ void Tf_indexes::RunDeletion(Deletion deletion) {
 }
 
 void Tf_indexes::RefreshExecute() {
-  const std::vector<std::string> paths = MarkedProfilePaths();
+  const std::vector<std::string> paths = TargetProfilePaths();
   const int remembered = RememberedRow;
   hide();
   runWindow_.Run().RunProfiles(paths, true);
@@ -274,8 +353,12 @@ void Tf_indexes::RefreshExecute() {
 }
 
 void Tf_indexes::RebuildExecute() {
+  QString names;
+  for (const MarkedProfile& row : TargetRows())
+    names += (names.isEmpty() ? QString() : QStringLiteral(", ")) + Text(row.profile);
   if (!prompts_.Confirm(
-          this, QStringLiteral("Do you really want to rebuild selected indexes from scratch?")))
+          this, QStringLiteral("Do you really want to rebuild selected indexes from scratch?\n\n"
+                               "Profiles: %1").arg(names)))
     return;
   options_.optFull = true;
   RefreshExecute();
@@ -287,8 +370,8 @@ void Tf_indexes::Delete_indexExecute() { RunDeletion(&DeleteIndexFiles); }
 void Tf_indexes::EditUpdate() { Edit->setEnabled(g->rowCount() > 0 && g->currentRow() >= 0); }
 
 void Tf_indexes::RefreshUpdate() {
-  const bool marked = !MarkedRows().empty();
-  for (QAction* action : {Delete, Refresh, Rebuild, Delete_index}) action->setEnabled(marked);
+  const bool targets = !TargetRows().empty();
+  for (QAction* action : {Delete, Refresh, Rebuild, Delete_index}) action->setEnabled(targets);
 }
 
 void Tf_indexes::UpdateActions() {

@@ -4,7 +4,9 @@
 // It lists every profile of ProfilesFolder() with the state of its index (rows from
 // AppendProfileRows), shows the selected row's index in the group "Index File", and offers
 // six actions: New and Edit open the profile editor; Delete, Refresh, Rebuild and Delete
-// Index work on the marked rows. Refresh and Rebuild hide this window while the run
+// Index work on the marked rows, or on the highlighted row when none is marked. Each row
+// and the group also say how the profile's last run ended (from its log file), with a
+// link to the skipped-files report of that run. Refresh and Rebuild hide this window while the run
 // window runs the marked profiles and shows them until the user closes it. Every action
 // ends with RefreshList(), which rebuilds the rows and so clears every mark.
 //
@@ -33,7 +35,7 @@ class Tf_indexes : public QMainWindow {
 
  public:
   // Grid columns, in order; the last four are hidden.
-  enum Column { kMark = 0, kProfile, kContent, kIfile, kRebuilt, kSize, kNfiles, kColumns };
+  enum Column { kMark = 0, kProfile, kContent, kLastRun, kIfile, kRebuilt, kSize, kNfiles, kColumns };
 
   Tf_indexes(TForm1& editor, Tindexf& runWindow, CommandLineOptions& options,
              Prompts& prompts, QWidget* parent = nullptr);
@@ -44,6 +46,9 @@ class Tf_indexes : public QMainWindow {
   void RefreshList();
   // The profile files of the marked rows, in row order.
   std::vector<std::string> MarkedProfilePaths() const;
+  // The profile files the row actions act on: the marked rows', else the highlighted
+  // row's.
+  std::vector<std::string> TargetProfilePaths() const;
 
   // Handlers, by the names of the actions and components.
   void FormShow();
@@ -73,6 +78,8 @@ class Tf_indexes : public QMainWindow {
   QLabel* lreb;
   QLabel* lsize;
   QLabel* lnfiles;
+  QLabel* llast;  // the selected row's last run, with the report link
+  QLabel* emptyNote;  // what to do first, shown while there is no profile
 
  signals:
   // The window was closed (the interactive program ends).
@@ -89,6 +96,8 @@ class Tf_indexes : public QMainWindow {
   void RunDeletion(Deletion deletion);
   void AddRow(const ProfileRow& row);
   std::vector<MarkedProfile> MarkedRows() const;
+  // MarkedRows(), or the highlighted row when none is marked.
+  std::vector<MarkedProfile> TargetRows() const;
   QString Cell(int row, Column column) const;
   void UpdateActions();
 
@@ -96,6 +105,7 @@ class Tf_indexes : public QMainWindow {
   Tindexf& runWindow_;
   CommandLineOptions& options_;
   Prompts& prompts_;
+  std::vector<LastRun> lastRuns_;  // per row
 };
 
 }  // namespace vexa

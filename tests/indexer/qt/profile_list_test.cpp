@@ -8,8 +8,10 @@
 
 #include "config/folders.h"
 #include "config/profiles.h"
+#include "config/day_count.h"
 #include "config/text.h"
 #include "index/tindex.h"
+#include "indexer/run_files.h"
 #include "support/temp_home.h"
 
 namespace vexa {
@@ -88,7 +90,7 @@ TEST_F(ProfileListTest, RowsShowEachIndexStateInNameOrder) {
   test::WriteFile(ProfilesFolder() + "/notes.txt", "not a profile");
 
   std::vector<ProfileRow> rows;
-  AppendProfileRows(ProfilesFolder(), rows);
+  AppendProfileRows(ProfilesFolder(), LogsFolder(), rows);
   std::vector<std::string> shown;
   for (const ProfileRow& row : rows)
     shown.push_back(row.profile + "|" + row.content + "|" + fs::path(row.ifile).filename().string() +
@@ -101,12 +103,63 @@ TEST_F(ProfileListTest, RowsShowEachIndexStateInNameOrder) {
                    }));
 }
 
+TEST_F(ProfileListTest, TheLastRunIsReadFromTheNewestBlockOfTheLog) {
+  const std::string now = DateTimeText(Now());
+  const std::string log = LogsFolder() + "/p.log", report = LogsFolder() + "/p_skipped.html";
+  const auto block = [](const std::string& start, const std::vector<std::string>& lines) {
+    std::vector<std::string> text{"------------------ Indexing started " + start};
+    text.insert(text.end(), lines.begin(), lines.end());
+    text.push_back("------------------ Indexing ended   " + start + "    duration 00:00:01");
+    text.push_back("");
+    return text;
+  };
+  const auto joined = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<std::string> finished =
+      block("01.01.2020 10:00:00", {"Executing profile p", "", "Indexing finished", "3 files were scanned, 3 files were added to index"});
+  using Ending = LastRun::Ending;
+  struct Case {
+    std::vector<std::string> log;
+    Ending ending;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{}, Ending::kNever, ""},
+      {finished, Ending::kFinished, ""},
+      {joined(block(now, {"Executing profile p", "... /docs", "", "Indexing was aborted due to user request"}), finished),
+       Ending::kCancelled, ""},
+      {joined(block(now, {"Executing profile p", "Reindexing error - disk I/O error", "Reindexing error - later"}), finished),
+       Ending::kFailed, "Reindexing error - disk I/O error"},
+      {block(now, {"Executing profile p", "... /docs"}), Ending::kUnfinished, ""},  // killed
+  };
+  for (const Case& c : cases) {
+    fs::remove(log);
+    if (!c.log.empty()) WriteLines(log, c.log);
+    const LastRun run = ReadLastRun(log, report);
+    EXPECT_EQ(run.ending, c.ending) << (c.log.empty() ? "" : c.log[1]);
+    EXPECT_EQ(run.error, c.error);
+    EXPECT_EQ(run.skipped, 0);
+  }
+
+  // A report counts for the run that wrote it, not for a later one that skipped nothing.
+  WriteLines(report, {SkippedReportHeader("/p"), SkippedReportRow(1, "/docs/a.doc", "Access denied"),
+                      SkippedReportRow(2, "/docs/b.doc", "Access denied"), kSkippedReportFooter});
+  WriteLines(log, block(now, {"Indexing finished"}));
+  EXPECT_EQ(ReadLastRun(log, report), (LastRun{Ending::kFinished, now, "", 2, report}));
+  EXPECT_EQ(LastRunCell(ReadLastRun(log, report)), "Finished\n2 files skipped");
+  WriteLines(log, block(DateTimeText(Now() + 1), {"Indexing finished"}));  // a day later
+  EXPECT_EQ(ReadLastRun(log, report).skipped, 0);
+  EXPECT_EQ(LastRunCell(ReadLastRun(log, report)), "Finished");
+}
+
 TEST_F(ProfileListTest, AnUnreadableProfileStopsTheListAfterTheRowsBeforeIt) {
   AddProfile("a", "First");
   test::WriteFile(ProfilePath("b"), "<Configuration><Index>");
   AddProfile("c", "Third");
   std::vector<ProfileRow> rows;
-  EXPECT_ANY_THROW(AppendProfileRows(ProfilesFolder(), rows));
+  EXPECT_ANY_THROW(AppendProfileRows(ProfilesFolder(), LogsFolder(), rows));
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].profile, "a");
 }

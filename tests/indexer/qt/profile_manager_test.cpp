@@ -9,8 +9,10 @@
 #include <QTableWidget>
 #include <QTextBrowser>
 
+#include "config/day_count.h"
 #include "indexer/qt/profile_editor.h"
 #include "indexer/qt/run_window.h"
+#include "indexer/run_files.h"
 #include "indexer/qt/scripted_prompts.h"
 #include "run_fixture.h"
 
@@ -64,10 +66,13 @@ TEST_F(ProfileManagerTest, ActionsFollowTheRowsAndTheMarks) {
   EXPECT_EQ(manager_.g->rowCount(), 0);
   EXPECT_EQ(Enabling(), "100000");  // no profiles: only New
 
+  EXPECT_FALSE(manager_.emptyNote->isHidden());  // the first run says what to do
+
   MakeProfile("docs", 1);
   MakeProfile("mail", 1);
   manager_.RefreshList();
-  EXPECT_EQ(Enabling(), "110000");  // a row is selected, none marked
+  EXPECT_TRUE(manager_.emptyNote->isHidden());
+  EXPECT_EQ(Enabling(), "111111");  // none marked: the actions apply to the highlighted row
   EXPECT_EQ(manager_.lfile->text().toStdString(), IndexFile("docs"));
   EXPECT_EQ(manager_.lreb->text(), QStringLiteral("the Index is not created yet"));
 
@@ -78,8 +83,60 @@ TEST_F(ProfileManagerTest, ActionsFollowTheRowsAndTheMarks) {
   EXPECT_EQ(Enabling(), "111111");
 
   manager_.RefreshList();  // every refresh clears the marks and keeps the remembered row
-  EXPECT_EQ(Enabling(), "110000");
   EXPECT_EQ(manager_.g->currentRow(), 1);
+  EXPECT_TRUE(manager_.MarkedProfilePaths().empty());
+  EXPECT_EQ(manager_.TargetProfilePaths(), std::vector<std::string>{ProfilePath("mail")});
+  Mark(0);
+  EXPECT_EQ(manager_.TargetProfilePaths(), std::vector<std::string>{ProfilePath("docs")});
+}
+
+TEST_F(ProfileManagerTest, WithNothingMarkedTheHighlightedProfileRunsAndIsNamed) {
+  MakeProfile("docs", 1);
+  MakeProfile("mail", 1);
+  manager_.RefreshList();
+  manager_.g->setCurrentCell(1, Tf_indexes::kProfile);
+  prompts_.answers = {true};
+  manager_.RebuildExecute();
+  EXPECT_EQ(prompts_.shown, (std::vector<std::string>{
+                                "? Do you really want to rebuild selected indexes from scratch?"
+                                "\n\nProfiles: mail"}));
+  const std::string log = runWindow_.m->toPlainText().toStdString();
+  EXPECT_NE(log.find("Executing profile mail"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Executing profile docs"), std::string::npos) << log;
+  EXPECT_EQ(RunKinds(), std::vector<std::string>{"Full"});
+}
+
+TEST_F(ProfileManagerTest, EachRowSaysHowItsLastRunEnded) {
+  MakeProfile("broken", 1);
+  MakeProfile("docs", 1);
+  MakeProfile("stopped", 1);
+  const std::string start = DateTimeText(Now());
+  const auto log = [&](const std::string& name, const std::vector<std::string>& lines) {
+    std::vector<std::string> text{"------------------ Indexing started " + start};
+    text.insert(text.end(), lines.begin(), lines.end());
+    text.push_back("------------------ Indexing ended   " + start + "    duration 00:00:01");
+    WriteLines(LogsFolder() + "/" + name + ".log", text);
+  };
+  log("broken", {"Executing profile broken", "Reindexing error - disk I/O error"});
+  log("stopped", {"", "Indexing was aborted due to user request"});
+  WriteLines(LogsFolder() + "/stopped_skipped.html",
+             {SkippedReportHeader("/p"), SkippedReportRow(1, "/d/x.doc", "Access denied"),
+              kSkippedReportFooter});
+  manager_.RefreshList();
+
+  std::vector<std::string> cells;
+  for (int row = 0; row < manager_.g->rowCount(); ++row)
+    cells.push_back(manager_.g->item(row, Tf_indexes::kLastRun)->text().toStdString());
+  EXPECT_EQ(cells, (std::vector<std::string>{"Failed", "", "Cancelled\n1 file skipped"}));
+
+  const auto group = [&](int row) {
+    manager_.g->setCurrentCell(row, Tf_indexes::kProfile);
+    return manager_.llast->text().toStdString();
+  };
+  EXPECT_NE(group(0).find("Reindexing error - disk I/O error"), std::string::npos) << group(0);
+  EXPECT_EQ(group(1), "No run yet");
+  EXPECT_NE(group(2).find("Cancelled"), std::string::npos);
+  EXPECT_NE(group(2).find("stopped_skipped.html\">1 file skipped</a>"), std::string::npos) << group(2);
 }
 
 TEST_F(ProfileManagerTest, RebuildRunsFullOnceAndRefreshFollowsTheCommandLine) {
@@ -103,7 +160,8 @@ TEST_F(ProfileManagerTest, RebuildRunsFullOnceAndRefreshFollowsTheCommandLine) {
   EXPECT_EQ(runMarked(&Tf_indexes::RefreshExecute), (Kinds{"Incremental", "Incremental"}));
 
   EXPECT_EQ(prompts_.shown, (std::vector<std::string>{
-                                "? Do you really want to rebuild selected indexes from scratch?"}));
+                                "? Do you really want to rebuild selected indexes from scratch?"
+                                "\n\nProfiles: docs, mail"}));
   EXPECT_FALSE(runWindow_.managerSeen);  // hidden while its batches ran
   EXPECT_TRUE(manager_.isVisible());
   EXPECT_EQ(manager_.g->item(0, Tf_indexes::kNfiles)->text(), QStringLiteral("2"));
