@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,6 +29,9 @@ namespace {
 
 constexpr char kChangedQuestion[] =
     "Indexer profile have been changed. Do you want to save settings?";
+constexpr char kRefusedNote[] =
+    "A profile name becomes a file name: blanks, points and the characters "
+    "\\ / > < , : ; * \" ' ( ) & % @ ! ~ ` | { } [ ] = + cannot be part of it.";
 constexpr char kNoNameMessage[] =
     "A profile without a name cannot be saved. Enter a Profile Name, or press Cancel to "
     "close without saving.";
@@ -90,6 +94,14 @@ TForm1::TForm1(Prompts& prompts, QWidget* parent) : QDialog(parent), prompts_(pr
   e_prof->setFont(bold);
   e_prof->setToolTip(QStringLiteral("A short name of Index Profile (like a file name)"));
   e_prof->setValidator(new ProfileNameValidator(e_prof));
+  e_profNote = new QLabel(QString::fromLatin1(kRefusedNote));
+  e_profNote->setWordWrap(true);
+  QPalette notePalette = e_profNote->palette();
+  notePalette.setColor(QPalette::WindowText, QColor(0xb3, 0x26, 0x1e));
+  e_profNote->setPalette(notePalette);
+  e_profNote->hide();
+  connect(e_prof, &QLineEdit::inputRejected, e_profNote, &QWidget::show);
+  connect(e_prof, &QLineEdit::textEdited, e_profNote, &QWidget::hide);
   e_tag = new QLineEdit;
   e_title = new QLineEdit;
   e_title->setToolTip(QStringLiteral("One-line description of documents that have been indexed"));
@@ -105,6 +117,7 @@ TForm1::TForm1(Prompts& prompts, QWidget* parent) : QDialog(parent), prompts_(pr
 
   auto* fields = new QFormLayout;
   fields->addRow(QStringLiteral("Profile &Name:"), e_prof);
+  fields->addRow(QString(), e_profNote);
   fields->addRow(QStringLiteral("&Tag:"), e_tag);
   fields->addRow(QStringLiteral("Index T&itle:"), e_title);
   auto* indexLabel = new QLabel(QStringLiteral("Index &File:"));
@@ -195,6 +208,7 @@ void TForm1::PrepareNew() {
   profileName_.clear();
   ClearFields();
   snapshot_ = BuildProfile("");
+  openedIndexFile_.clear();
   setWindowTitle(QStringLiteral("New Index Profile"));
   UpdateActions();
 }
@@ -221,6 +235,7 @@ bool TForm1::PrepareEdit(const std::string& name) {
   e_tag->setText(Text(profile.tag));
   for (const TIndpItem& item : profile.items) AddRow(item);
   snapshot_ = BuildProfile("");
+  openedIndexFile_ = e_ind->text();
   UpdateActions();
   return true;
 }
@@ -258,6 +273,7 @@ bool TForm1::SaveIfChanged(bool ask) {
     prompts_.Inform(this, QString::fromLatin1(kNoNameMessage));
     return false;
   }
+  if (!IndexFolderReady()) return false;
   try {
     BuildProfile(name);
     // SaveProfile keeps quiet when the file cannot be written; read it back to be sure
@@ -274,6 +290,22 @@ bool TForm1::SaveIfChanged(bool ask) {
   }
   snapshot_ = current;
   UpdateActions();
+  return true;
+}
+
+bool TForm1::IndexFolderReady() {
+  if (e_ind->text() == openedIndexFile_) return true;
+  const std::filesystem::path folder = std::filesystem::path(Utf8(e_ind->text())).parent_path();
+  std::error_code error;
+  if (folder.empty() || std::filesystem::is_directory(folder, error)) return true;
+  if (!prompts_.Confirm(this, Text("The folder " + folder.string() +
+                                   " of the index file does not exist. Do you want to create it?")))
+    return false;
+  if (!std::filesystem::create_directories(folder, error) && error) {
+    prompts_.Error(this, Text("The folder " + folder.string() + " could not be created: " +
+                              error.message()));
+    return false;
+  }
   return true;
 }
 
@@ -329,6 +361,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
     return;
   }
   QDialog::closeEvent(event);
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Cancel)) {
+    close();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -7,9 +7,11 @@
 // SaveProfile, Signature). Change detection compares BuildProfile() (the signature of
 // the profile the fields describe, followed by the profile name) with Snapshot, taken
 // when the dialog was filled and after each save. "Save" saves and closes; "Cancel"
-// (and Escape) closes without saving or asking; any other way of closing asks whether to
-// save the changes. A profile without a name is never saved: the user is told so and the
-// dialog stays open.
+// closes without saving or asking; any other way of closing (Escape, the close box) asks
+// whether to save the changes. A profile without a name is never saved: the user is told
+// so and the dialog stays open. Neither is an index file the user entered in a folder
+// that does not exist, unless the user lets the editor create the folder. A character
+// the name field refuses is named in a note under the field.
 //
 // Every question and file dialog goes through the Prompts given at construction, so
 // tests drive the dialog without showing it (Prepare*, the handlers, then the widgets).
@@ -22,6 +24,7 @@
 #include "config/profiles.h"
 
 class QAction;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -64,8 +67,8 @@ class TForm1 : public QDialog {
 
   // Saves when the fields differ from Snapshot and either `ask` is false or the user
   // answers Yes to the question, then reads the file back. Returns false when the dialog
-  // must stay open: the profile has no name, or it did not reach the disk (an error box
-  // says why).
+  // must stay open: the profile has no name, its new index file's folder is missing and
+  // not to be created, or it did not reach the disk (an error box says why).
   bool SaveIfChanged(bool ask);
 
   // Handlers, by the names of the components they belong to.
@@ -84,6 +87,7 @@ class TForm1 : public QDialog {
 
   // Components.
   QLineEdit* e_prof;
+  QLabel* e_profNote;  // why a typed character was refused; hidden otherwise
   QLineEdit* e_tag;
   QLineEdit* e_title;
   QLineEdit* e_ind;
@@ -101,6 +105,8 @@ class TForm1 : public QDialog {
   // The close box and the system's close command (FormClose): asks about changes.
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Escape closes like the close box, so changes are not lost without a question.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // Appends a grid row for `item`.
@@ -112,10 +118,14 @@ class TForm1 : public QDialog {
   void BrowseIndexFile();
   // Enabling of the components, run after every change (the actions' update handlers).
   void UpdateActions();
+  // True when the index file's folder exists, the file is the one the profile was opened
+  // with, or the user had the missing folder created.
+  bool IndexFolderReady();
 
   Prompts& prompts_;
   std::string profileName_;
   std::string snapshot_;
+  QString openedIndexFile_;  // e_ind when the dialog was filled
 };
 
 }  // namespace vexa

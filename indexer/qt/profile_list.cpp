@@ -62,8 +62,9 @@ int SkippedSince(const std::string& reportPath, const std::string& started) {
   struct stat st {};
   if (stat(reportPath.c_str(), &st) != 0) return 0;
   const double start = DayCountOfText(started);
-  // Start texts hold whole seconds; an unreadable one cannot date the report.
-  if (!IsKnownDayCount(start) || st.st_mtime < TimeFromDayCount(start)) return 0;
+  // Start texts hold the second rounded to the nearest, so a report written within half
+  // a second of the start may carry the second before; an unreadable text dates nothing.
+  if (!IsKnownDayCount(start) || st.st_mtime + 1 < TimeFromDayCount(start)) return 0;
   int rows = 0;
   for (const std::string& line : ReadLogLines(reportPath)) rows += StartsWith(line, "<tr><td>");
   return rows;

@@ -18,6 +18,10 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <system_error>
+#include <filesystem>
+
+#include "config/text.h"
 #include "indexer/qt/elided_label.h"
 #include "indexer/qt/icons.h"
 #include "indexer/qt/prompts.h"
@@ -131,6 +135,7 @@ void Tindexf::AppendLogLine(const std::string& line) {
   logHasLines_ = true;
   InsertWithLinks(cursor, Text(line));
   m->verticalScrollBar()->setValue(m->verticalScrollBar()->maximum());
+  m->horizontalScrollBar()->setValue(0);  // lines are read from their start
   m->viewport()->repaint();
 }
 
@@ -144,7 +149,15 @@ void Tindexf::ExtendLastLogLine(const std::string& tail) {
 void Tindexf::ScrollLogToEnd() {
   m->moveCursor(QTextCursor::End);
   m->ensureCursorVisible();
+  // The caret at the end of a long last line (an error) would scroll the log sideways.
+  m->horizontalScrollBar()->setValue(0);
   m->setFocus();
+  // A profile's run has ended: the size the manager will show, whether or not the
+  // 10-second refresh came round during a short run.
+  std::error_code error;
+  const std::string file = eifile->text().toStdString();
+  const auto size = file.empty() ? 0 : std::filesystem::file_size(file, error);
+  if (!file.empty() && !error) ShowFileSize(SizeText(static_cast<std::int64_t>(size)));
 }
 
 void Tindexf::ShowIndexFile(const std::string& path) { eifile->setText(Text(path)); }
@@ -210,8 +223,17 @@ void Tindexf::closeEvent(QCloseEvent* event) {
     if (shownFromTray_) {
       shownFromTray_ = false;
       hide();
-    } else {
-      showMinimized();
+      return;
+    }
+    // Minimizing would make the only window vanish on a desktop without a task bar, so
+    // the user decides; the run waits for the answer.
+    const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
+    if (prompts_.Confirm(this, tray ? QString::fromLatin1(kCloseDuringRunTray)
+                                    : QString::fromLatin1(kCloseDuringRun))) {
+      run_.ButtonClick();
+    } else if (tray) {
+      trIcon->show();
+      hide();
     }
     return;
   }

@@ -6,8 +6,10 @@
 // thread; the window reacts to the user only inside ProcessPendingInput, where a click on
 // "Cancel" reaches IndexingRun::ButtonClick and stops the profile before its next file.
 //
-// Closing the window while a profile runs does not end the run: the window goes back to
-// the notification area when it was opened from there, and is minimized otherwise. Closed
+// Closing the window while a profile runs goes back to the notification area when the
+// window was opened from there; otherwise the user is asked whether to cancel the run or
+// keep it running (in the notification area when the desktop has one, else in the open
+// window). The File Size field shows the index file's size at the end of every profile. Closed
 // while nothing runs, it hides and emits closed(); in the command-line mode the program
 // ends on that signal. In the command-line mode with "-unv" the window starts as an icon
 // in the notification area (StartInTray), or minimized when the desktop has none.
@@ -33,6 +35,14 @@ namespace vexa {
 
 class ElidedLabel;
 class Prompts;
+
+// The questions of a close during a run.
+inline constexpr char kCloseDuringRun[] =
+    "Indexing is still running. Do you want to cancel it?\n\nYes cancels the run; No lets it "
+    "go on in this window.";
+inline constexpr char kCloseDuringRunTray[] =
+    "Indexing is still running. Do you want to cancel it?\n\nYes cancels the run; No lets it "
+    "go on in the background, with its icon in the notification area.";
 
 class Tindexf : public QWidget, public RunView {
   Q_OBJECT

@@ -7,6 +7,7 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -93,6 +94,9 @@ TEST_F(ProfileEditorTest, ProfileNameDropsTheRefusedCharacters) {
     editor_.PrepareNew();
     Type(editor_.e_prof, QString::fromUtf8(c.typed));
     EXPECT_EQ(editor_.e_prof->text().toStdString(), c.kept) << c.typed;
+    // A refusal is explained until the next accepted character.
+    const bool refusedLast = std::string(c.typed).back() != std::string(c.kept).back();
+    EXPECT_EQ(editor_.e_profNote->isHidden(), !refusedLast) << c.typed;
   }
   QTest::keyClick(editor_.e_prof, Qt::Key_Backspace);  // other keys pass
   EXPECT_EQ(editor_.e_prof->text(), QStringLiteral("Gr\u00fc\u00dfe_1-2$#?"));
@@ -218,6 +222,8 @@ TEST_F(ProfileEditorTest, OnlyCancelClosesWithoutAsking) {
       {"cancel", {}, "Old title", false},
       {"close box, No", {false}, "Old title", true},
       {"close box, Yes", {true}, "Changed", true},
+      {"escape, No", {false}, "Old title", true},
+      {"escape, Yes", {true}, "Changed", true},
       {"save, then close box", {}, "Changed", false},
   };
   for (const auto& c : cases) {
@@ -231,6 +237,8 @@ TEST_F(ProfileEditorTest, OnlyCancelClosesWithoutAsking) {
     const std::string how = c.how;
     if (how == "cancel") {
       editor.cancel->click();
+    } else if (how.starts_with("escape")) {
+      QTest::keyClick(editor.e_title, Qt::Key_Escape);
     } else {
       if (how.starts_with("save")) editor.SaveIfChanged(false);
       EXPECT_TRUE(editor.close()) << how;
@@ -256,6 +264,36 @@ TEST_F(ProfileEditorTest, ClosingRefusesToSaveAProfileWithoutName) {
 
   prompts_.answers = {false};  // the user gives up: closes without saving
   EXPECT_TRUE(editor_.close());
+}
+
+TEST_F(ProfileEditorTest, ANewIndexFileNeedsAnExistingFolderOrOneCreatedOnRequest) {
+  const std::string folder = (home_ / "new" / "place").string();
+  const struct {
+    std::deque<bool> answers;
+    bool saved;
+  } cases[] = {{{false}, false}, {{true}, true}};
+  for (const auto& c : cases) {
+    editor_.PrepareNew();
+    editor_.e_prof->setText(QStringLiteral("docs"));
+    editor_.e_title->setText(QStringLiteral("Docs"));
+    editor_.e_ind->setText(QString::fromStdString(folder + "/docs.db"));
+    prompts_.folder = QStringLiteral("/home/u/Documents");
+    editor_.AddPathClick();
+    prompts_.shown.clear();
+    prompts_.answers = c.answers;
+    EXPECT_EQ(editor_.SaveIfChanged(false), c.saved);
+    EXPECT_EQ(prompts_.shown, std::vector<std::string>{"? The folder " + folder +
+                                                       " of the index file does not exist. Do "
+                                                       "you want to create it?"});
+    EXPECT_EQ(std::filesystem::is_directory(folder), c.saved);
+    EXPECT_EQ(std::filesystem::exists(ProfilePath("docs")), c.saved);
+  }
+  // Opened again with that file, or with one whose folder exists: nothing to ask.
+  ASSERT_TRUE(editor_.PrepareEdit("docs"));
+  editor_.e_title->setText(QStringLiteral("Changed"));
+  prompts_.shown.clear();
+  EXPECT_TRUE(editor_.SaveIfChanged(false));
+  EXPECT_TRUE(prompts_.shown.empty());
 }
 
 TEST_F(ProfileEditorTest, ChangingTheNameSavesANewFileAndKeepsTheOld) {

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 
+#include "config/text.h"
 #include "index/tindex.h"
 #include "indexer/qt/scripted_prompts.h"
 #include "run_fixture.h"
@@ -121,7 +125,7 @@ TEST_F(RunWindowTest, CancelWithNothingRunningDoesNothingAndCloseCloses) {
   EXPECT_EQ(window_.Button1->text(), QStringLiteral("Cancel"));
 }
 
-TEST_F(RunWindowTest, ClosingDuringARunMinimizesOrReturnsToTheTray) {
+TEST_F(RunWindowTest, ClosingDuringARunAsksOrReturnsToTheTray) {
   int closed = 0;
   QObject::connect(&window_, &Tindexf::closed, [&] { ++closed; });
   std::vector<std::string> states;
@@ -131,17 +135,46 @@ TEST_F(RunWindowTest, ClosingDuringARunMinimizesOrReturnsToTheTray) {
   };
   window_.actAt = 5;
   window_.act = [&] {
+    prompts_.answers = {false};  // keep running: the window stays (no tray offscreen)
     EXPECT_FALSE(window_.close());
     states.push_back(state());
-    window_.trDblClick();  // brought up from the tray
+    window_.trDblClick();  // brought up from the tray: closing goes back there, unasked
     states.push_back(state());
     EXPECT_FALSE(window_.close());
     states.push_back(state() + (window_.ShownFromTray() ? " from tray" : ""));
   };
   window_.Run().RunProfiles({MakeProfile("docs", 20)}, false);
-  EXPECT_EQ(states, (std::vector<std::string>{"visible minimized", "visible", "hidden"}));
+  EXPECT_EQ(states, (std::vector<std::string>{"visible", "visible", "hidden"}));
+  EXPECT_EQ(prompts_.shown, std::vector<std::string>{std::string("? ") + kCloseDuringRun});
   EXPECT_EQ(closed, 0);
   EXPECT_TRUE(LogHas("Indexing finished")) << LogText();  // the run went on
+
+  // Yes cancels the run.
+  window_.calls = 0;
+  window_.act = [&] {
+    prompts_.answers = {true};
+    EXPECT_FALSE(window_.close());
+  };
+  window_.Run().RunProfiles({MakeProfile("more", 20)}, false);
+  EXPECT_TRUE(LogHas("Indexing was aborted due to user request")) << LogText();
+}
+
+TEST_F(RunWindowTest, TheEndOfARunShowsTheFileSizeAndTheLogFromItsLeftEdge) {
+  TIndp profile;
+  profile.ifile = (home_ / "not-an-index.db").string();
+  profile.items.Add({(home_ / "docs").string(), "", "", true});
+  test::WriteFile(profile.ifile, std::string(5000, 'x') + " a long line for the error");
+  profile.SaveProfile(ProfilePath("wide"));
+  window_.resize(300, 300);
+  window_.Run().RunProfiles({ProfilePath("wide"), MakeProfile("docs", 3)}, false);
+  EXPECT_EQ(window_.m->horizontalScrollBar()->value(), 0);
+  EXPECT_EQ(window_.esize->text().toStdString(),
+            SizeText(static_cast<std::int64_t>(std::filesystem::file_size(IndexFile("docs")))));
+
+  window_.Run().RunProfiles({ProfilePath("wide")}, false);  // ends on the error line
+  EXPECT_NE(LogText().find("Reindexing error - "), std::string::npos);
+  EXPECT_GT(window_.m->horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(window_.m->horizontalScrollBar()->value(), 0);
 }
 
 }  // namespace
