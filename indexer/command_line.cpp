@@ -26,7 +26,7 @@ void SetOption(CommandLineOptions& options, std::string_view argument) {
   } kOptions[] = {
       {"-run", &CommandLineOptions::optRun},    {"-full", &CommandLineOptions::optFull},
       {"-wait", &CommandLineOptions::optWait},  {"-unv", &CommandLineOptions::optUnv},
-      {"-normal", &CommandLineOptions::optNormal},
+      {"-normal", &CommandLineOptions::optNormal}, {"-watch", &CommandLineOptions::optWatch},
       {"-min", &CommandLineOptions::optMin},    {"-new", &CommandLineOptions::optNew},
       {"--help", &CommandLineOptions::optHelp}, {"--version", &CommandLineOptions::optVersion},
   };

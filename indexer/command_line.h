@@ -1,8 +1,9 @@
 // The indexer's command line: options and the profile files named on it.
 //
-// Options are whole arguments compared without regard to letter case: "-run", "-full",
-// "-wait", "-unv", "-min", "-new", "-normal", and the requests "--help" and "--version". Any other
-// argument beginning with "-", and any empty argument, is ignored. Every other argument
+// Options are whole arguments compared without regard to letter case: "-run", "-watch",
+// "-full", "-wait", "-unv", "-min", "-new", "-normal", and the requests "--help" and
+// "--version". Any other argument beginning with "-", and any empty argument, is
+// ignored. Every other argument
 // names a profile: enclosing double quotes are removed, ".indp" is appended when the
 // name has no extension, and a name without a folder part that names no file in the
 // current directory is taken from the profiles folder. Profile files are not checked
@@ -19,6 +20,7 @@ namespace vexa {
 
 struct CommandLineOptions {
   bool optRun = false;                // index `profiles` with only the run window, then end
+  bool optWatch = false;              // run `profiles`, then keep them current as files change
   bool optFull = false;               // every run is a full run (the manager's Rebuild toggles it)
   bool optWait = false;               // keep the run window open after the last profile
   bool optUnv = false;                // start with the run window hidden behind a tray icon

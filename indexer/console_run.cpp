@@ -11,9 +11,13 @@ namespace vexa {
 
 namespace {
 
-volatile std::sig_atomic_t stop_requested = 0;
+volatile std::sig_atomic_t stop_requested = 0;  // taken by the next safe point
+volatile std::sig_atomic_t stop_signalled = 0;  // stays set
 
-void OnStopSignal(int) { stop_requested = 1; }
+void OnStopSignal(int) {
+  stop_requested = 1;
+  stop_signalled = 1;
+}
 
 constexpr std::size_t kProgressWidth = 79;
 
@@ -40,6 +44,8 @@ void InstallStopSignals() {
   sigaction(SIGHUP, nullptr, &previous);
   if (previous.sa_handler != SIG_IGN) sigaction(SIGHUP, &action, nullptr);
 }
+
+bool StopSignalled() { return stop_signalled != 0; }
 
 ConsoleView::ConsoleView(std::FILE* out, std::FILE* err, bool progress)
     : out_(out), err_(err), progress_(progress) {}

@@ -67,8 +67,11 @@ class ConsoleView : public RunView {
   std::string last_file_;
 };
 
-// Makes SIGINT, SIGTERM and SIGHUP (unless ignored, as under nohup) request a stop of the running profile (see above).
+// Makes SIGINT, SIGTERM and SIGHUP (unless ignored, as under nohup) request a stop of the
+// running profile (see above). Blocking calls such as poll are interrupted by them.
 void InstallStopSignals();
+// Whether a stop signal has come since InstallStopSignals (stays true).
+bool StopSignalled();
 
 // The command-line batch without a window: runs options.profiles with a ConsoleView on
 // stdout/stderr and returns the exit status: 0 when every profile completed and its log

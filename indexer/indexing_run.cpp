@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "config/day_count.h"
@@ -225,7 +226,8 @@ void IndexingRun::RunSteps(const TIndp& profile, const std::string& name, bool& 
   if (profile.ifile.empty()) {
     throw std::runtime_error("the profile names no index file (its \"ifile\" is empty)");
   }
-  const IndexLock lock(profile.ifile);
+  std::optional<IndexLock> lock;
+  if (!locks_held_by_caller_) lock.emplace(profile.ifile);
   if (!TIndex::IsIndexFileOrEmpty(profile.ifile)) {
     throw std::runtime_error("The file \"" + profile.ifile +
                              "\" is not an index file; it was left as it is");

@@ -85,6 +85,10 @@ class IndexingRun {
   // Asks the running profile's index to stop before its next file.
   void Cancel();
 
+  // The caller holds the IndexLock of every index it runs, for longer than one run (a
+  // watch); the runs then take none themselves.
+  void SetLocksHeldByCaller(bool held) { locks_held_by_caller_ = held; }
+
   bool Running() const { return running_; }
   // The log lines of the current (or last) profile.
   const std::vector<std::string>& RunLog() const { return run_log_; }
@@ -127,6 +131,7 @@ class IndexingRun {
   std::string report_path_;
   bool log_written_ = false;
   bool errors_ = false;  // logged errors that did not end the profile
+  bool locks_held_by_caller_ = false;
 
   std::string index_file_shown_;
   bool size_timer_ = false;

@@ -13,6 +13,7 @@
 #include "indexer/command_line.h"
 #include "indexer/console_run.h"
 #include "indexer/priority.h"
+#include "indexer/watch_run.h"
 #ifdef VEXA_WITH_XCB
 #include <xcb/xcb.h>
 #endif
@@ -26,6 +27,7 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: xvexai -run [-full] [-wait] [-unv] [-normal] PROFILE...\n"
+    "       xvexai -watch [-normal] PROFILE...\n"
     "       xvexai [--help | --version]\n"
     "\n"
     "Brings the index of each PROFILE up to date with the folders the profile names.\n"
@@ -34,6 +36,8 @@ constexpr char kUsage[] =
     "needs a graphical session.\n"
     "\n"
     "  -run      index the named profiles one after another, then end\n"
+    "  -watch    index the named profiles, then keep their indexes current as files\n"
+    "            change, until stopped (TERM or Ctrl-C); on the console only\n"
     "  -full     rebuild every index from scratch instead of updating it\n"
     "  -wait     keep the run window open after the last profile (graphical only)\n"
     "  -unv      start with the run window hidden; errors go to the log only\n"
@@ -111,10 +115,12 @@ int main(int argc, char** argv) {
 #ifdef VEXA_WITH_WINDOWS
   attended = windows.has_value();
 #endif
-  if (options.optRun && !options.optNormal &&
-      (options.optUnv || !(attended || isatty(STDIN_FILENO)))) {
+  // A watch always works in the background.
+  if ((options.optRun || options.optWatch) && !options.optNormal &&
+      (options.optWatch || options.optUnv || !(attended || isatty(STDIN_FILENO)))) {
     vexa::LowerPriority();
   }
+  if (options.optWatch) return vexa::RunWatch(options);
 #ifdef VEXA_WITH_WINDOWS
   if (windows) return windows->Run(options);
 #endif

@@ -20,6 +20,7 @@ std::string Flags(const CommandLineOptions& o) {
                             {o.optMin, 'm'},
                             {o.optNew, 'n'},
                             {o.optNormal, 'N'},
+                            {o.optWatch, 'W'},
                             {o.optHelp, 'h'},
                             {o.optVersion, 'v'}})
     if (on) s += letter;
@@ -35,6 +36,7 @@ TEST(ParseCommandLine, Options) {
       {{"-run", "-full", "-wait", "-unv", "-min", "-new"}, "rfwumn"},
       {{"-FULL"}, "f"},
       {{"-run", "-Normal"}, "rN"},
+      {{"-WATCH"}, "W"},
       {{"-Run", "-fUlL"}, "rf"},
       {{"--full", "-fullx", "-f", "-", "/full"}, ""},  // "/full" is a profile name
       {{"--help"}, "h"},
