@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -26,7 +27,7 @@ std::string LockPath(const std::string& ifile) {
 
 }  // namespace
 
-IndexLock::IndexLock(const std::string& ifile) {
+IndexLock::IndexLock(const std::string& ifile, const std::string& kind) {
   const std::string path = LockPath(ifile);
   fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd_ < 0) {
@@ -44,11 +45,36 @@ IndexLock::IndexLock(const std::string& ifile) {
     throw std::runtime_error("The lock file \"" + path + "\" could not be locked: " +
                              std::strerror(error));
   }
-  // For a person who finds the file: which index it guards.
+  // Which index it guards (for a person who finds the file), and who holds it.
   if (ftruncate(fd_, 0) == 0) {
-    const std::string note = ifile + "\n";
+    const std::string note = ifile + "\n" + kind + " " + std::to_string(getpid()) + "\n";
     (void)!write(fd_, note.data(), note.size());
   }
+}
+
+std::optional<IndexLock::Holder> IndexLock::HeldBy(const std::string& ifile) {
+  const int fd = open(LockPath(ifile).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  // A shared lock is refused only while a run holds the exclusive one.
+  const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  std::optional<Holder> holder;
+  if (held) {
+    char text[4096];
+    const ssize_t length = read(fd, text, sizeof text - 1);
+    const std::string note(text, length > 0 ? static_cast<std::size_t>(length) : 0);
+    holder = Holder{"run", 0};
+    const std::size_t line = note.find('\n');
+    if (line != std::string::npos) {
+      const std::string who = note.substr(line + 1);
+      const std::size_t blank = who.find(' ');
+      if (blank != std::string::npos) {
+        holder->kind = who.substr(0, blank);
+        holder->pid = static_cast<pid_t>(std::atoi(who.c_str() + blank + 1));
+      }
+    }
+  }
+  close(fd);
+  return holder;
 }
 
 IndexLock::~IndexLock() {

@@ -9,20 +9,32 @@
 // other like those of two processes.
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 
 namespace vexa {
 
 class IndexLock {
  public:
+  // What holds a lock: "run" or "watch", and the process.
+  struct Holder {
+    std::string kind;
+    pid_t pid = 0;
+  };
+
   // Takes the lock for the index file `ifile` (the path as the profile names it) or
   // throws std::runtime_error: "The index \"%s\" is being updated by another indexing
   // run" when another run holds it, or the reason the lock file could not be opened.
-  // REQUIRES: InitPaths has run.
-  explicit IndexLock(const std::string& ifile);
+  // `kind` is recorded in the lock file for HeldBy. REQUIRES: InitPaths has run.
+  explicit IndexLock(const std::string& ifile, const std::string& kind = "run");
   ~IndexLock();
   IndexLock(const IndexLock&) = delete;
   IndexLock& operator=(const IndexLock&) = delete;
+
+  // Who holds the lock of `ifile` now, or nothing when nobody does. Never throws.
+  static std::optional<Holder> HeldBy(const std::string& ifile);
 
  private:
   int fd_ = -1;

@@ -1,5 +1,6 @@
 #include "indexer/watch_run.h"
 
+#include <malloc.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -51,7 +52,8 @@ int RunWatch(CommandLineOptions& options) {
       for (const TIndpItem& item : profile.items) {
         if (item.en) watched.roots.push_back(item.path);
       }
-      if (!profile.ifile.empty()) watched.lock = std::make_unique<IndexLock>(profile.ifile);
+      if (!profile.ifile.empty())
+        watched.lock = std::make_unique<IndexLock>(profile.ifile, "watch");
       profiles.push_back(std::move(watched));
     }
   } catch (const std::exception& e) {
@@ -84,6 +86,7 @@ int RunWatch(CommandLineOptions& options) {
     if (StopSignalled()) return 0;
     run.RunProfile(profile.path);
   }
+  malloc_trim(0);
 
   ChangeGatherer gatherer;
   Clock::time_point next_fallback = Clock::now() + kFallbackInterval;
@@ -106,6 +109,8 @@ int RunWatch(CommandLineOptions& options) {
       if (StopSignalled()) break;
       if (fallback_due || ConcernsAny(changed, profile.roots)) run.RunProfile(profile.path);
     }
+    // The pass's caches and texts are freed; hand their pages back while the watch rests.
+    malloc_trim(0);
   }
   return 0;
 }

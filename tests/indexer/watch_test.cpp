@@ -15,6 +15,7 @@
 #include "index/tindex.h"
 #include "indexer/change_gatherer.h"
 #include "indexer/command_line.h"
+#include "indexer/index_lock.h"
 #include "indexer/watch_run.h"
 #include "support/temp_home.h"
 
@@ -115,6 +116,10 @@ TEST(Watch, KeepsTheIndexCurrentAndStopsCleanlyOnTerm) {
     _exit(RunWatch(options));
   }
   EXPECT_TRUE(EventuallyFinds(profile.ifile, "older", 1));
+  const auto holder = IndexLock::HeldBy(profile.ifile);
+  ASSERT_TRUE(holder.has_value());
+  EXPECT_EQ(holder->kind, "watch");
+  EXPECT_EQ(holder->pid, child);
   // A new file, in a folder made after the watch began.
   test::WriteFile(docs / "new folder" / "fresh.txt", "a kingfisher was seen");
   EXPECT_TRUE(EventuallyFinds(profile.ifile, "kingfisher", 1));
@@ -125,6 +130,7 @@ TEST(Watch, KeepsTheIndexCurrentAndStopsCleanlyOnTerm) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(IndexLock::HeldBy(profile.ifile).has_value());
   TIndex index;
   index.FileName = profile.ifile;
   index.OpenForSearch();
