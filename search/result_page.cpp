@@ -87,7 +87,8 @@ std::string BuildResultPage(const ResultPageFacts& facts, std::span<const Tsrc> 
   std::snprintf(seconds, sizeof seconds, " (%.2f sec.)", facts.seconds);
   if (facts.window_page) {
     page += "<table class=\"summary\" width=\"100%\"><tr><td>";
-    page += summary + (" for " + QueryText(facts.query)) + seconds;
+    // The query last: a long one is cut at the cell's end, the figures stay whole.
+    page += summary + (seconds + (" for " + QueryText(facts.query)));
     page += "</td><td nowrap>" + pages + "</td><td align=\"right\">";
   } else {
     page += "<table width=\"100%\"><tr><td>";

@@ -128,12 +128,19 @@ void AppendProfileRows(const std::string& folder, const std::string& logsFolder,
                                logsFolder + "/" + name + "_skipped.html")};
     std::int64_t size = 0;
     if (FileExists(profile.ifile, &size)) {
-      TIndex index;
-      index.FileName = profile.ifile;
-      index.OpenForSearch();
-      row.rebuilt = index.GetTextSetting("Indexing_finished", "");
       row.size = SizeText(size);
-      row.nfiles = std::to_string(index.DocumentCount());
+      try {
+        TIndex index;
+        index.FileName = profile.ifile;
+        index.OpenForSearch();
+        row.rebuilt = index.GetTextSetting("Indexing_finished", "");
+        row.nfiles = std::to_string(index.DocumentCount());
+      } catch (const std::exception& e) {
+        // One unreadable index must not hide the profiles listed after it.
+        std::string reason = e.what();
+        std::replace(reason.begin(), reason.end(), '\r', ' ');
+        row.rebuilt = kIndexUnreadable + reason;
+      }
     }
     rows.push_back(std::move(row));
   }

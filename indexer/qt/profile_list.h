@@ -48,6 +48,8 @@ struct ProfileRow {
 };
 
 inline constexpr char kIndexNotCreated[] = "the Index is not created yet";
+// The `rebuilt` text of an index file that cannot be read, before the reason.
+inline constexpr char kIndexUnreadable[] = "the index file cannot be read - ";
 
 // The "Settings" cell: the title in bold, then "<br>" and each folder in order, a folder
 // that takes no part in runs in grey ("#777777"). Title and folders are HTML-escaped: a
@@ -56,9 +58,9 @@ std::string SettingsCellHtml(const TIndp& profile);
 
 // Appends to `rows` one row per "*.indp" file directly in `folder`, in the order of
 // their names (letter case ignored). A profile whose index file exists gets the index's
-// state from a short-lived TIndex, and every row its last run from `logsFolder`. Throws the reader's error for a profile file that
-// cannot be parsed and the database error for an index file that cannot be opened; the
-// rows appended before stay.
+// state from a short-lived TIndex (kIndexUnreadable and the reason for a file that is
+// no index), and every row its last run from `logsFolder`. Throws the reader's error for
+// a profile file that cannot be parsed; the rows appended before stay.
 void AppendProfileRows(const std::string& folder, const std::string& logsFolder,
                        std::vector<ProfileRow>& rows);
 

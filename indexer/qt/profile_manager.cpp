@@ -24,6 +24,7 @@
 #include "config/profiles.h"
 #include "indexer/command_line.h"
 #include "index/search_text.h"
+#include "indexer/qt/date_text.h"
 #include "indexer/qt/help_about.h"
 #include "indexer/qt/icons.h"
 #include "indexer/qt/profile_editor.h"
@@ -89,7 +90,7 @@ QAction* MakeAction(Tf_indexes* window, const char* caption, const char* hint, c
 // The group's text for a last run: its ending in words, and a link to the report.
 QString LastRunHtml(const LastRun& run) {
   using Ending = LastRun::Ending;
-  const QString started = Text(HtmlEscape(run.started));
+  const QString started = Text(HtmlEscape(DisplayDateTime(run.started)));
   QString html;
   switch (run.ending) {
     case Ending::kNever:
@@ -169,8 +170,9 @@ Tf_indexes::Tf_indexes(TForm1& editor, Tindexf& runWindow, CommandLineOptions& o
   g->setColumnWidth(kProfile, 120);
   g->setColumnWidth(kContent, 555);
   g->setColumnWidth(kLastRun, 110);
-  g->horizontalHeader()->setStretchLastSection(true);
+  // The settings take what the other columns leave, so "Last Run" stays in view.
   g->horizontalHeader()->setSectionResizeMode(kMark, QHeaderView::Fixed);
+  g->horizontalHeader()->setSectionResizeMode(kContent, QHeaderView::Stretch);
   g->verticalHeader()->hide();
   g->verticalHeader()->setDefaultSectionSize(20);
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -193,6 +195,7 @@ Tf_indexes::Tf_indexes(TForm1& editor, Tindexf& runWindow, CommandLineOptions& o
   llast->setTextFormat(Qt::RichText);
   for (QLabel* value : {lfile, lreb, lsize, lnfiles})
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  lreb->setWordWrap(true);  // the reason an index cannot be read may be long
   llast->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
   connect(llast, &QLabel::linkActivated, this,
           [this](const QString& link) { OpenLocalPage(this, QUrl(link).toLocalFile()); });
@@ -308,7 +311,7 @@ void Tf_indexes::FormShow() {
 void Tf_indexes::gSelectCell(int row) {
   const bool valid = row >= 0 && row < g->rowCount();
   lfile->setText(valid ? Cell(row, kIfile) : QString());
-  lreb->setText(valid ? Cell(row, kRebuilt) : QString());
+  lreb->setText(valid ? Text(DisplayDateTime(Cell(row, kRebuilt).toStdString())) : QString());
   lsize->setText(valid ? Cell(row, kSize) : QString());
   lnfiles->setText(valid ? Cell(row, kNfiles) : QString());
   llast->setText(valid && row < static_cast<int>(lastRuns_.size()) ? LastRunHtml(lastRuns_[row]) : QString());

@@ -67,6 +67,7 @@ TForm1::TForm1(Shell& shell, QWidget* parent) : QMainWindow(parent) {
 
   srca_ = new QComboBox;
   srca_->setObjectName("srca");
+  srca_->setPlaceholderText(tr("(no index yet: press Config to create one)"));
   auto* config = new QPushButton(tr("C&onfig"));
   config->setToolTip(tr("Create and update indexes in the indexer"));
   config->setObjectName("Config");

@@ -2,18 +2,16 @@
 
 #include <sqlite3.h>
 
-#include <QDateTime>
-#include <QLocale>
 #include <QString>
 #include <exception>
 #include <filesystem>
 #include <system_error>
 
-#include "config/day_count.h"
 #include "config/folders.h"
 #include "config/profiles.h"
 #include "config/text.h"
 #include "index/tindex.h"
+#include "indexer/qt/date_text.h"
 #include "search/qt/shell.h"
 #include "search/result_page.h"
 
@@ -56,22 +54,6 @@ int ConfiguredPageLen() {
   // Below 1 the page list would divide by zero; a non-number reads as -1.
   const int page_len = Config().ReadInteger("Pagelen", kDefaultPageLen);
   return page_len < 1 ? kDefaultPageLen : page_len;
-}
-
-std::string DisplayDateTime(const std::string& stored) {
-  const double days = DayCountOfText(stored);
-  if (stored.empty() || !IsKnownDayCount(days)) return stored;
-  const QLocale locale;
-  QString date = locale.dateFormat(QLocale::ShortFormat);
-  // Many locales write two-digit years in their short form.
-  if (!date.contains(QStringLiteral("yyyy"))) date.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-  // The long time form ends with the time zone, which a local day count does not have.
-  QString time = locale.timeFormat(QLocale::LongFormat);
-  time.remove(QLatin1Char('t'));
-  const QDateTime when = QDateTime::fromSecsSinceEpoch(TimeFromDayCount(days));
-  return (locale.toString(when.date(), date) + QLatin1Char(' ') +
-          locale.toString(when.time(), time.trimmed()))
-      .toStdString();
 }
 
 SearchWindowLogic::SearchWindowLogic(SearchWindowView& view, Shell& shell)

@@ -48,11 +48,6 @@ std::string IndexerPath(const std::string& program_folder);
 // The results per page: the configuration's "Pagelen", 20 when absent or below 1.
 int ConfiguredPageLen();
 
-// A date and time of an index setting ("Indexing_finished") for the value labels: in the
-// user's locale (QLocale()), short date with a four-digit year and the time with seconds.
-// A text that reads as no date is shown as it is.
-std::string DisplayDateTime(const std::string& stored);
-
 // What the window says when there is no index to search, and what it advises.
 inline constexpr char kNoIndexMessage[] =
     "Search is unavailable, because no search Indexes have been created";

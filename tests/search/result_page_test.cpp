@@ -77,8 +77,8 @@ TEST(ResultPage, TheWindowsPageNamesItsQuery) {
   facts.record_count = 45;
   facts.seconds = 0.5;
   const std::string page = BuildResultPage(facts, std::vector<Tsrc>(1), {});
-  EXPECT_NE(page.find("<table class=\"summary\" width=\"100%\"><tr><td>45 documents found for "
-                      "&ldquo;<span class=\"q\">&lt;b&gt;a&amp;b\\n</span>&rdquo; (0.50 sec.)</td>"
+  EXPECT_NE(page.find("<table class=\"summary\" width=\"100%\"><tr><td>45 documents found (0.50 sec.) "
+                      "for &ldquo;<span class=\"q\">&lt;b&gt;a&amp;b\\n</span>&rdquo;</td>"
                       "<td nowrap>" + WindowPageList(45, 20, 1) + "</td>"),
             std::string::npos)
       << page;

@@ -154,6 +154,19 @@ TEST_F(ProfileListTest, TheLastRunIsReadFromTheNewestBlockOfTheLog) {
   EXPECT_EQ(LastRunCell(ReadLastRun(log, report)), "Finished");
 }
 
+TEST_F(ProfileListTest, AnIndexFileThatIsNoIndexIsListedWithTheReason) {
+  test::WriteFile(AddProfile("a", "First"), "not an index");
+  AddProfile("b", "Second");
+  std::vector<ProfileRow> rows;
+  AppendProfileRows(ProfilesFolder(), LogsFolder(), rows);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].rebuilt.rfind(kIndexUnreadable, 0), 0u) << rows[0].rebuilt;
+  EXPECT_NE(rows[0].rebuilt.find("not a database"), std::string::npos) << rows[0].rebuilt;
+  EXPECT_EQ(rows[0].size, "12");
+  EXPECT_EQ(rows[0].nfiles, "");
+  EXPECT_EQ(rows[1].rebuilt, kIndexNotCreated);
+}
+
 TEST_F(ProfileListTest, AnUnreadableProfileStopsTheListAfterTheRowsBeforeIt) {
   AddProfile("a", "First");
   test::WriteFile(ProfilePath("b"), "<Configuration><Index>");

@@ -60,8 +60,9 @@ TEST(SearchForm, SearchesPagesAndOpensAFile) {
   ASSERT_TRUE(MouseClick(view, "a[page='2']"));
   ASSERT_TRUE(WaitForLoad(view));
   EXPECT_EQ(Script(view, "document.querySelector('a.pg').textContent"), "2");
-  EXPECT_EQ(Script(view, "document.querySelector('td').textContent").rfind("12 documents found for \u201capple\u201d (", 0),
-            0u);
+  const std::string summary = Script(view, "document.querySelector('td').textContent");
+  EXPECT_EQ(summary.rfind("12 documents found (", 0), 0u) << summary;
+  EXPECT_NE(summary.find(" sec.) for \u201capple\u201d"), std::string::npos) << summary;
 
   const std::string name = Script(view, "document.querySelector('a[ii=\"1\"][nf=\"0\"]').textContent");
   ASSERT_TRUE(MouseClick(view, "a[ii='1'][nf='0']"));

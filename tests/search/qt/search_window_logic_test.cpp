@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "config/folders.h"
+#include "indexer/qt/date_text.h"
 #include "search_fixture.h"
 #include "support/temp_home.h"
 
@@ -127,6 +128,15 @@ std::string PageLinks(const std::string& page) {
   return out;
 }
 
+// The summary cell of a window page, its search time written "(T)".
+std::string Summary(const std::string& page) {
+  const std::string start = "<table class=\"summary\" width=\"100%\"><tr><td>";
+  const std::size_t from = page.find(start);
+  if (from == std::string::npos) return "no summary in " + page;
+  const std::string cell = page.substr(from + start.size(), page.find("</td>", from) - from - start.size());
+  return std::regex_replace(cell, std::regex(R"re(\(\d+[.,]\d\d sec\.\))re"), "(T)");
+}
+
 class SearchWindowTest : public testing::Test {
  protected:
   std::string Path(const std::string& relative) { return home_.Path(relative); }
@@ -208,16 +218,14 @@ TEST_F(SearchWindowTest, ThePageAnswersTheQueryAndTheIndexItShows) {
   view_.query = "apple";
   logic->searchbClick();
   ASSERT_EQ(view_.pages.size(), 1u);
-  EXPECT_NE(view_.pages[0].find("12 documents found for &ldquo;<span class=\"q\">apple</span>&rdquo;"),
-            std::string::npos) << view_.pages[0];
+  EXPECT_EQ(Summary(view_.pages[0]), "12 documents found (T) for &ldquo;<span class=\"q\">apple</span>&rdquo;");
 
   // A history entry picked (or typed) but not searched: page links still belong to the
   // page on screen.
   view_.query = "pear";
   logic->DocumentClick({{"page", "2"}});
   ASSERT_EQ(view_.pages.size(), 2u);
-  EXPECT_NE(view_.pages[1].find("12 documents found for &ldquo;<span class=\"q\">apple</span>"),
-            std::string::npos);
+  EXPECT_EQ(Summary(view_.pages[1]), Summary(view_.pages[0]));
   EXPECT_EQ(PageLinks(view_.pages[1]), "1 [2] 3");
   EXPECT_EQ(logic->ShownQuery(), "apple");
 
@@ -227,8 +235,7 @@ TEST_F(SearchWindowTest, ThePageAnswersTheQueryAndTheIndexItShows) {
   EXPECT_EQ(PageLinks(view_.pages[2]), "1 [2] 3");
   logic->srcaChange(1);
   ASSERT_EQ(view_.pages.size(), 4u);
-  EXPECT_NE(view_.pages[3].find("7 documents found for &ldquo;<span class=\"q\">apple</span>"),
-            std::string::npos) << view_.pages[3];
+  EXPECT_EQ(Summary(view_.pages[3]), "7 documents found (T) for &ldquo;<span class=\"q\">apple</span>&rdquo;");
   EXPECT_EQ(PageLinks(view_.pages[3]), "[1] 2");
   EXPECT_EQ(view_.facts.file, Path("few.db"));
   EXPECT_EQ(view_.facts.count, "7");
