@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "config/codepage.h"
+#include "index/query_parser.h"
 #include "index/search_ranking.h"
 #include "index/tindex.h"
 #include "intake/tokenizer.h"
@@ -72,6 +75,7 @@ struct TIndex::RankingFunctions {
   static void Step(sqlite3_context* context, int, sqlite3_value** args) {
     const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(args[2]));
     const int size = sqlite3_value_bytes(args[2]);
+    Index(context).document_ = sqlite3_value_int(args[0]);
     try {
       AppendPositions({blob, blob ? static_cast<std::size_t>(size) : 0},
                       sqlite3_value_int(args[1]), Index(context).positions_);
@@ -80,17 +84,22 @@ struct TIndex::RankingFunctions {
     }
   }
 
-  // C1X's value: the document's score.
+  // C1X's value: the document's score, or NULL for a document the query does not list.
   static void Final(sqlite3_context* context) {
     TIndex& index = Index(context);
+    const bool listed = !index.check_documents_ || index.DocumentPasses();
     try {
-      sqlite3_result_int(context, ScoreDocument(index.positions_, index.Words,
-                                                index.score_work_, index.detail_));
+      if (listed) {
+        sqlite3_result_int(context, ScoreDocument(index.positions_, index.Words,
+                                                  index.score_work_, index.detail_));
+      } else {
+        sqlite3_result_null(context);  // HAVING drops it; its detail is never read
+      }
     } catch (const std::bad_alloc&) {
       sqlite3_result_error_nomem(context);
     }
     index.positions_.clear();
-    ++index.RecordCount;
+    if (listed) ++index.RecordCount;
   }
 
   static void DetailStep(sqlite3_context*, int, sqlite3_value**) {}
@@ -114,28 +123,187 @@ struct TIndex::RankingFunctions {
   }
 };
 
+namespace {
+
+constexpr std::size_t kMaxTerms = 64;    // terms of one query taking part; more are dropped
+constexpr int kPrefixWords = 50;         // words a prefix stands for, the most frequent first
+
+std::string Quoted(std::string_view text) {
+  char* quoted = sqlite3_mprintf("%Q", std::string(text).c_str());
+  if (!quoted) throw std::bad_alloc();
+  std::string out = quoted;
+  sqlite3_free(quoted);
+  return out;
+}
+
+std::string IdList(const std::vector<std::int32_t>& ids) {
+  std::string list;
+  for (std::int32_t id : ids) list += (list.empty() ? "" : ",") + std::to_string(id);
+  return list;
+}
+
+// Characters of a UTF-8 text, as SQLite's substr counts them.
+std::size_t Utf8Length(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(
+      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// The SQL condition on a file row (columns FName and DT) of the filters; "" without any.
+std::string FilterCondition(const QueryFilters& f) {
+  std::vector<std::string> parts;
+  const auto any_of = [&](const std::vector<std::string>& alternatives) {
+    std::string group;
+    for (const std::string& a : alternatives) group += (group.empty() ? "(" : " or ") + a;
+    if (!group.empty()) parts.push_back(group + ")");
+  };
+  std::vector<std::string> folders, extensions;
+  // Names below folder F are exactly those from "F/" up to, not including, "F0".
+  for (const std::string& folder : f.folders) {
+    folders.push_back("(FName>=" + Quoted(folder + "/") + " and FName<" + Quoted(folder + "0") + ")");
+  }
+  for (const std::string& ext : f.extensions) {
+    const std::string dotted = "." + ext;
+    extensions.push_back("lower(substr(FName,-" + std::to_string(Utf8Length(dotted)) + "))=" + Quoted(dotted));
+  }
+  any_of(folders);
+  any_of(extensions);
+  if (f.after) parts.push_back(Format("DT>=%.17g", *f.after));
+  if (f.before) parts.push_back(Format("DT<%.17g", *f.before));
+  std::string condition;
+  for (const std::string& p : parts) condition += (condition.empty() ? "" : " and ") + p;
+  return condition;
+}
+
+bool Holds(const std::vector<std::int32_t>& sorted, std::int32_t id) {
+  return std::binary_search(sorted.begin(), sorted.end(), id);
+}
+
+}  // namespace
+
 void TIndex::Search(std::string_view query, int page) {
   Results.clear();
   positions_.clear();
   positions_.reserve(100);  // grows to the largest document met and keeps that room
   Log.clear();
   Words.clear();
+  Ignored.clear();
   RecordCount = 0;
+  check_documents_ = false;
+  term_ids_.clear();
+  required_terms_ = listing_terms_ = 0;
+  listed_by_phrase_ = false;
+  phrase_documents_.clear();
 
   const CodePage& codepage = Codepage();
-  std::string text = codepage.FromUtf8(query);
-  FoldLikeDocuments(codepage, text);
+  const char* home = std::getenv("HOME");
+  ParsedQuery parsed = ParseQuery(query, codepage, home ? home : "", AllWords);
+  Ignored = std::move(parsed.ignored);
+  if (parsed.terms.size() > kMaxTerms) parsed.terms.resize(kMaxTerms);
+
+  // Looking the terms up. Excluded terms take no part in the score: their ids stay apart.
+  bool impossible = false;       // a required term that no document can hold
+  bool positive = false;         // a term that is not excluded
+  bool excluding_terms = false;
+  std::vector<std::int32_t> excluded_ids, required_docs, excluded_docs;
+  bool has_required_docs = false;
   {
     SqlStatement word = db_.Prepare("select IDw,Syn,NN from Words where Kword=:w");
     SqlStatement synonyms = db_.Prepare(
         "select IDw,Kword,NN from Words where Syn=?1 and IDw<>?2 order by NN desc");
-    for (const std::string& token : QueryWords(text)) {
-      LookUpWord(codepage.ToUtf8(token), word, synonyms);
+    SqlStatement prefix = db_.Prepare(
+        "select IDw,Kword,NN from Words where Kword>=?1 and Kword<?2 order by NN desc, Kword limit " +
+        std::to_string(kPrefixWords));
+    TwSynArray excluded, scratch;
+    for (std::size_t t = 0; t < parsed.terms.size(); ++t) {
+      const QueryTerm& term = parsed.terms[t];
+      const bool excluding = term.role == QueryTerm::Role::kExcluded;
+      // An excluded phrase excludes by its documents, not by its words.
+      scratch.clear();
+      TwSynArray& into = !excluding ? Words : term.kind == QueryTerm::Kind::kPhrase ? scratch : excluded;
+      const std::size_t first = into.size();
+      std::vector<std::int32_t> own_ids;  // a phrase's tokens' own ids
+      if (term.kind == QueryTerm::Kind::kPrefix) {
+        const std::string low = codepage.ToUtf8(term.tokens[0]);
+        std::string high = low;
+        ++high.back();  // UTF-8 never holds 0xFF, so this cannot overflow
+        prefix.BindText(1, low);
+        prefix.BindText(2, high);
+        // One group per prefix, keyed apart from every word id.
+        const auto group = -static_cast<std::int32_t>(t + 1);
+        while (prefix.NextRow()) {
+          std::string kword(prefix.ColumnText(1));
+          const std::uint16_t weight = kword == low ? 2 : 1;
+          into.push_back({static_cast<std::int32_t>(prefix.ColumnInt(0)), group, weight,
+                          static_cast<std::int32_t>(prefix.ColumnInt(2)), std::move(kword)});
+        }
+        prefix.Reset();
+      } else {
+        for (const std::string& token : term.tokens) {
+          const std::size_t before = into.size();
+          LookUpWord(codepage.ToUtf8(token), word, synonyms, into);
+          own_ids.push_back(into.size() > before ? into[before].IDw : 0);
+        }
+      }
+      if (term.kind == QueryTerm::Kind::kPhrase) {
+        const bool found = std::find(own_ids.begin(), own_ids.end(), 0) == own_ids.end();
+        const std::vector<std::int32_t> docs =
+            found ? PhraseDocuments(term.tokens, own_ids) : std::vector<std::int32_t>{};
+        if (excluding) {
+          excluded_docs.insert(excluded_docs.end(), docs.begin(), docs.end());
+        } else if (term.role == QueryTerm::Role::kRequired) {
+          if (docs.empty()) impossible = true;
+          required_docs = has_required_docs ? [&] {
+            std::vector<std::int32_t> both;
+            std::set_intersection(required_docs.begin(), required_docs.end(), docs.begin(),
+                                  docs.end(), std::back_inserter(both));
+            return both;
+          }() : docs;
+          has_required_docs = true;
+          listed_by_phrase_ = true;
+        } else {
+          phrase_documents_.insert(phrase_documents_.end(), docs.begin(), docs.end());
+          check_documents_ = true;
+        }
+      } else if (!excluding) {
+        const std::uint64_t bit = std::uint64_t{1} << t;
+        for (std::size_t i = first; i < into.size(); ++i) term_ids_.push_back({into[i].IDw, bit});
+        listing_terms_ |= bit;
+        if (term.role == QueryTerm::Role::kRequired) {
+          required_terms_ |= bit;
+          check_documents_ = true;
+          if (into.size() == first) impossible = true;
+        }
+      }
+      (excluding ? excluding_terms : positive) = true;
     }
+    for (const TwSyn& w : excluded) excluded_ids.push_back(w.IDw);
   }
   std::stable_sort(Words.begin(), Words.end(),
                    [](const TwSyn& a, const TwSyn& b) { return a.IDw < b.IDw; });
   for (const TwSyn& w : Words) Log.push_back(Format("%s %d=%d", w.KWord.c_str(), w.IDw, w.Syn));
+  std::sort(term_ids_.begin(), term_ids_.end(),
+            [](const TermIds& a, const TermIds& b) { return a.idw < b.idw; });
+  std::sort(phrase_documents_.begin(), phrase_documents_.end());
+  std::sort(excluded_docs.begin(), excluded_docs.end());
+  excluded_docs.erase(std::unique(excluded_docs.begin(), excluded_docs.end()), excluded_docs.end());
+
+  // The restrictions every listed document meets, on its IDf.
+  const std::string condition = FilterCondition(parsed.filters);
+  std::string restrictions;
+  if (!condition.empty()) {
+    restrictions += " and idf in (select IDf from Files where " + condition +
+                    " union select IDf from Files_S where " + condition + ")";
+  }
+  if (!excluded_ids.empty()) {
+    restrictions += " and idf not in (select IDf from docs where IDw in (" + IdList(excluded_ids) + "))";
+  }
+  if (!excluded_docs.empty()) restrictions += " and idf not in (" + IdList(excluded_docs) + ")";
+  if (has_required_docs) restrictions += " and idf in (" + IdList(required_docs) + ")";
+  // Filters and excluded terms alone select rather than rank.
+  const bool listing = !positive && (!condition.empty() || excluding_terms);
+  const std::string paging =
+      " limit " + std::to_string(PageLen) +
+      (page > 1 ? " offset " + std::to_string(static_cast<std::int64_t>(page - 1) * PageLen) : "");
 
   RankingFunctions::Register(*this);
   struct PageRow {
@@ -145,12 +313,22 @@ void TIndex::Search(std::string_view query, int page) {
   };
   std::vector<PageRow> rows;
   const Clock::time_point query_start = Clock::now();
-  std::string ids;
-  for (const TwSyn& w : Words) ids += (ids.empty() ? "" : ",") + std::to_string(w.IDw);
-  std::string sql = "select idf,C1X(IDf,IDw,P) as XX, C2X() as RR from docs where IDw in (" +
-                    ids + ") group by idf order by XX desc" + " limit " + std::to_string(PageLen);
-  if (page > 1) sql += " offset " + std::to_string(static_cast<std::int64_t>(page - 1) * PageLen);
-  {
+  if (listing) {
+    // Every file passing the filters, its document listed once, newest file first.
+    const std::string where = "where " + (condition.empty() ? std::string("1") : condition) + restrictions;
+    const std::string files = "select IDf as idf,DT from Files " + where +
+                              " union all select IDf as idf,DT from Files_S " + where;
+    SqlStatement count = db_.Prepare("select count(distinct idf) from (" + files + ")");
+    if (count.NextRow()) RecordCount = static_cast<int>(count.ColumnInt(0));
+    SqlStatement listed = db_.Prepare("select idf,max(DT) as D from (" + files +
+                                      ") group by idf order by D desc, idf" + paging);
+    while (listed.NextRow()) rows.push_back({static_cast<std::int32_t>(listed.ColumnInt(0)), 0, Tdetail{}});
+  } else if (!impossible) {
+    std::string ids;
+    for (const TwSyn& w : Words) ids += (ids.empty() ? "" : ",") + std::to_string(w.IDw);
+    std::string sql = "select idf,C1X(IDf,IDw,P) as XX, C2X() as RR from docs where IDw in (" +
+                      ids + ")" + restrictions + " group by idf" +
+                      (check_documents_ ? " having XX is not null" : "") + " order by XX desc" + paging;
     SqlStatement ranking = db_.Prepare(sql);
     while (ranking.NextRow()) {
       PageRow row{static_cast<std::int32_t>(ranking.ColumnInt(0)),
@@ -160,13 +338,16 @@ void TIndex::Search(std::string_view query, int page) {
       rows.push_back(row);
     }
   }
+  check_documents_ = false;
   Log.push_back(Format("Record count=%d", RecordCount));
   Log.push_back(Format("Search query time=%d", MillisecondsSince(query_start)));
 
   const Clock::time_point page_start = Clock::now();
+  // With filters, a result lists only its files that pass them (column 5).
+  const std::string pass = condition.empty() ? "" : ",(" + condition + ")";
   SqlStatement files = db_.Prepare(
-      "select IDf,Fname,BODY,Len,DT from Files where IDf=:idf UNION ALL "
-      "select IDf,Fname,Null as BODY,Len,DT from Files_S where IDf=:idf");
+      "select IDf,Fname,BODY,Len,DT" + pass + " from Files where IDf=:idf UNION ALL "
+      "select IDf,Fname,Null as BODY,Len,DT" + pass + " from Files_S where IDf=:idf");
   for (std::size_t i = 0; i < rows.size(); ++i) {
     Tsrc& result = Results.emplace_back();
     result.No = static_cast<std::int32_t>(static_cast<std::int64_t>(page - 1) * PageLen + 1 +
@@ -176,8 +357,10 @@ void TIndex::Search(std::string_view query, int page) {
     result.Detail = rows[i].detail;
     files.BindInt(1, result.IDf);
     while (files.NextRow()) {
-      result.Files.push_back({std::string(files.ColumnText(1)),
-                              static_cast<std::int32_t>(files.ColumnInt(3)), files.ColumnDouble(4)});
+      if (pass.empty() || files.ColumnInt(5) != 0) {
+        result.Files.push_back({std::string(files.ColumnText(1)),
+                                static_cast<std::int32_t>(files.ColumnInt(3)), files.ColumnDouble(4)});
+      }
       if (!files.IsNull(2)) {
         const int p = result.Detail.p1;
         const std::string body = InflateWords(files.ColumnBlob(2), static_cast<std::size_t>(p) + 25);
@@ -189,7 +372,104 @@ void TIndex::Search(std::string_view query, int page) {
   Log.push_back(Format("Reading page time=%d", MillisecondsSince(page_start)));
 }
 
-void TIndex::LookUpWord(const std::string& word, SqlStatement& lookup, SqlStatement& synonyms) {
+bool TIndex::DocumentPasses() {
+  std::uint64_t held = 0;
+  for (std::size_t i = 0; i < positions_.size();) {
+    const std::int32_t idw = positions_[i].IDw;
+    const auto found = std::lower_bound(term_ids_.begin(), term_ids_.end(), idw,
+                                        [](const TermIds& t, std::int32_t id) { return t.idw < id; });
+    for (auto it = found; it != term_ids_.end() && it->idw == idw; ++it) held |= it->terms;
+    while (i < positions_.size() && positions_[i].IDw == idw) ++i;
+  }
+  if ((held & required_terms_) != required_terms_) return false;
+  return listed_by_phrase_ || (held & listing_terms_) != 0 || Holds(phrase_documents_, document_);
+}
+
+std::vector<std::int32_t> TIndex::PhraseDocuments(const std::vector<std::string>& tokens,
+                                                  const std::vector<std::int32_t>& ids) {
+  std::vector<std::int32_t> distinct = ids;
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  std::vector<std::int32_t> docs;
+  std::vector<std::vector<Tti>> held(distinct.size());  // per distinct id, of one document
+  SqlStatement body = db_.Prepare("select BODY from Files where IDf=:idf");
+
+  // Whether the document whose postings are in `held` holds the phrase. The postings keep
+  // the earliest kMaxPositions positions of a word; the stored text settles the rest.
+  const auto holds_phrase = [&](std::int32_t idf) {
+    std::vector<const std::vector<Tti>*> at(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      at[i] = &held[std::lower_bound(distinct.begin(), distinct.end(), ids[i]) - distinct.begin()];
+    }
+    const auto complete = [&](std::size_t i) { return at[i]->size() < TokList::kMaxPositions; };
+    std::size_t anchor = 0;  // the token whose positions propose the starts
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      if (complete(i) && (!complete(anchor) || at[i]->size() < at[anchor]->size())) anchor = i;
+    }
+    bool unsure = !complete(anchor);
+    for (const Tti& a : *at[anchor]) {
+      const long start = static_cast<long>(a.Pos) - static_cast<long>(anchor);
+      if (start < 1) continue;
+      bool all = true, none = false;
+      for (std::size_t i = 0; i < ids.size() && !none; ++i) {
+        const long p = start + static_cast<long>(i);
+        const std::vector<Tti>& list = *at[i];
+        const bool in = std::binary_search(list.begin(), list.end(), Tti{static_cast<std::uint16_t>(p), 0, 0, 0},
+                                           [](const Tti& x, const Tti& y) { return x.Pos < y.Pos; });
+        if (in) continue;
+        all = false;
+        if (complete(i) || p <= list.back().Pos) none = true;
+      }
+      if (all) return true;
+      if (!none) unsure = true;
+    }
+    if (!unsure) return false;
+    body.BindInt(1, idf);
+    bool found = false;
+    if (body.NextRow() && !body.IsNull(0)) {
+      const std::string text = InflateWords(body.ColumnBlob(0), std::string::npos);
+      std::vector<std::string_view> words;
+      for (std::size_t s = 0; s <= text.size();) {
+        const std::size_t blank = std::min(text.find(' ', s), text.size());
+        words.emplace_back(text.data() + s, blank - s);
+        s = blank + 1;
+      }
+      for (std::size_t w = 0; !found && w + tokens.size() <= words.size(); ++w) {
+        found = std::equal(tokens.begin(), tokens.end(), words.begin() + static_cast<std::ptrdiff_t>(w));
+      }
+    }
+    body.Reset();
+    return found;
+  };
+
+  SqlStatement postings = db_.Prepare("select IDf,IDw,P from docs where IDw in (" + IdList(distinct) +
+                                      ") order by IDf");
+  std::int32_t current = 0;
+  std::size_t present = 0;
+  const auto finish = [&] {
+    if (current != 0 && present == distinct.size() && holds_phrase(current)) docs.push_back(current);
+    for (auto& h : held) h.clear();
+    present = 0;
+  };
+  while (postings.NextRow()) {
+    const auto idf = static_cast<std::int32_t>(postings.ColumnInt(0));
+    if (idf != current) {
+      finish();
+      current = idf;
+    }
+    const auto idw = static_cast<std::int32_t>(postings.ColumnInt(1));
+    std::vector<Tti>& list = held[std::lower_bound(distinct.begin(), distinct.end(), idw) - distinct.begin()];
+    const bool first = list.empty();
+    AppendPositions(postings.ColumnBlob(2), idw, list);
+    if (first && !list.empty()) ++present;
+    std::sort(list.begin(), list.end(), [](const Tti& x, const Tti& y) { return x.Pos < y.Pos; });
+  }
+  finish();
+  return docs;
+}
+
+void TIndex::LookUpWord(const std::string& word, SqlStatement& lookup, SqlStatement& synonyms,
+                        TwSynArray& into) {
   lookup.BindText(1, word);
   if (!lookup.NextRow()) {
     lookup.Reset();
@@ -198,16 +478,16 @@ void TIndex::LookUpWord(const std::string& word, SqlStatement& lookup, SqlStatem
   const auto idw = static_cast<std::int32_t>(lookup.ColumnInt(0));
   const bool grouped = !lookup.IsNull(1);
   const auto syn = grouped ? static_cast<std::int32_t>(lookup.ColumnInt(1)) : idw;
-  Words.push_back({idw, syn, 2, static_cast<std::int32_t>(lookup.ColumnInt(2)), word});
+  into.push_back({idw, syn, 2, static_cast<std::int32_t>(lookup.ColumnInt(2)), word});
   lookup.Reset();
   if (!grouped) return;
 
   synonyms.BindInt(1, syn);
   synonyms.BindInt(2, idw);
   for (int taken = 0; taken < SynLimit - 1 && synonyms.NextRow(); ++taken) {
-    Words.push_back({static_cast<std::int32_t>(synonyms.ColumnInt(0)), syn, 1,
-                     static_cast<std::int32_t>(synonyms.ColumnInt(2)),
-                     std::string(synonyms.ColumnText(1))});
+    into.push_back({static_cast<std::int32_t>(synonyms.ColumnInt(0)), syn, 1,
+                    static_cast<std::int32_t>(synonyms.ColumnInt(2)),
+                    std::string(synonyms.ColumnText(1))});
   }
   synonyms.Reset();
 }

@@ -23,6 +23,31 @@ std::string DetailLine(const Tdetail& d) {
   return line;
 }
 
+std::string QuerySyntaxHelp() {
+  return "  word              the word or a similar form; any word may match\n"
+         "  \"two words\"       the words side by side, in this order\n"
+         "  +word  +\"a b\"     only documents holding it\n"
+         "  -word  -\"a b\"     no document holding it\n"
+         "  pre*              the 50 most frequent words beginning with pre (2 letters at least)\n"
+         "  dir:PATH          only files below that folder (~ is the home folder;\n"
+         "                    dir:\"a folder/with blanks\")\n"
+         "  ext:pdf           only files with that extension (several: any of them)\n"
+         "  after:YYYY-MM-DD  only files last written on or after that day\n"
+         "  before:YYYY-MM-DD only files last written before that day\n"
+         "Filters alone list the matching documents, newest first. Words are cut as in\n"
+         "documents: os.path is os path, e-mail is mail. A malformed operator is read as\n"
+         "plain text.\n";
+}
+
+std::string IgnoredPartsSentence(const std::vector<std::string>& ignored) {
+  if (ignored.empty()) return {};
+  std::string sentence = "Read as plain text:";
+  for (std::size_t i = 0; i < ignored.size(); ++i) {
+    sentence += (i == 0 ? " \"" : ", \"") + ignored[i] + "\"";
+  }
+  return sentence + ".";
+}
+
 std::string HtmlEscape(std::string_view text) {
   std::string out;
   out.reserve(text.size());

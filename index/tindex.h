@@ -215,34 +215,62 @@ class TIndex {
 
   // ---- Query execution (query.cpp) -------------------------------------------------
 
-  // Runs `query` (UTF-8, as typed) on the open index and keeps page `page` (1-based,
-  // REQUIRES page >= 1) of the ranking: the query is upper-cased in Codepage() and cut
-  // into words at blanks (double quotes group); each word found in WORDS brings up to
-  // SynLimit - 1 synonyms; one statement scores every document holding any of them
+  // Runs `query` (UTF-8, as typed; the language of index/query_parser.h) on the open
+  // index and keeps page `page` (1-based, REQUIRES page >= 1) of the ranking. Every token
+  // of a word or phrase found in WORDS brings up to SynLimit - 1 synonyms, a prefix its
+  // 50 most frequent words; one statement scores every document holding any of them
   // (aggregates C1X and C2X, registered on the connection with this object as user data)
-  // and the page's results are read with their files and excerpts. Replaces Words,
-  // Results, RecordCount and Log. Throws DatabaseError; Words and Results then hold what
-  // was built before the failure.
+  // and keeps those that hold the required terms, none of the excluded ones, and a file
+  // passing the filters; the page's results are read with the files that pass and their
+  // excerpts. A query of filters and excluded terms only lists the documents that pass,
+  // newest first, with score 0. Replaces Words, Results, RecordCount, Log and Ignored.
+  // Throws DatabaseError; Words and Results then hold what was built before the failure.
   void Search(std::string_view query, int page);
   // `text` with every word equal to a KWord of Words (a-z equal to A-Z) between `before`
   // and `after`; each word of the result is preceded by one blank.
   std::string MarkWords(std::string_view text, std::string_view before,
                         std::string_view after) const;
 
+  // Makes every term typed without "+" or "-" required (the search window's "All words").
+  bool AllWords = false;
+
   TwSynArray Words;              // looked-up words of the last search, by IDw
   std::vector<Tsrc> Results;     // the page's results in ranking order
   int RecordCount = 0;           // documents matched by the last search, all pages
   std::vector<std::string> Log;  // diagnostic lines of the last search
+  // Parts of the last query read as plain text (malformed operators), UTF-8 as typed.
+  std::vector<std::string> Ignored;
 
  private:
   // Sections above add their private members here.
 
   // Query execution: the positions of the document being scored and its detail.
   struct RankingFunctions;
-  void LookUpWord(const std::string& word, SqlStatement& lookup, SqlStatement& synonyms);
+  void LookUpWord(const std::string& word, SqlStatement& lookup, SqlStatement& synonyms,
+                  TwSynArray& into);
+  // The documents holding the tokens (code page) at consecutive positions; `ids` are the
+  // tokens' own word ids.
+  std::vector<std::int32_t> PhraseDocuments(const std::vector<std::string>& tokens,
+                                            const std::vector<std::int32_t>& ids);
+  // Whether the document being scored (positions_, document_) is listed; counts it.
+  bool DocumentPasses();
   std::vector<Tti> positions_;
   ScoreWorkspace score_work_;
   Tdetail detail_;
+  // Per-document conditions of the running search, when check_documents_ is set: the
+  // terms each word id belongs to (bits, sorted by idw), the terms a document must hold,
+  // the terms any of which lists it, and the documents holding an optional phrase.
+  struct TermIds {
+    std::int32_t idw;
+    std::uint64_t terms;
+  };
+  bool check_documents_ = false;
+  std::vector<TermIds> term_ids_;
+  std::uint64_t required_terms_ = 0;
+  std::uint64_t listing_terms_ = 0;
+  bool listed_by_phrase_ = false;  // a required phrase holds: every candidate is listed
+  std::vector<std::int32_t> phrase_documents_;
+  std::int32_t document_ = 0;
 
   // Writes ":v" under the key: update, else insert.
   void StoreSetting(std::string_view key, const SqlParam& value);

@@ -1,7 +1,7 @@
 // vexaq: search an index from a terminal, through the same automation object as
 // libvexasrv.so.
 //
-//   vexaq [-i INDEX] [-p PAGE] [--xml | --html [--url URL] [--isel N]] WORDS...
+//   vexaq [-i INDEX] [-p PAGE] [--all] [--xml | --html [--url URL] [--isel N]] QUERY...
 //   vexaq --indexes [TAG]
 //
 // Control characters of paths, titles, tags and excerpts are printed as escapes such as
@@ -28,12 +28,15 @@ namespace vexa {
 namespace {
 
 constexpr char kUsage[] =
-    "usage: vexaq [-i INDEX] [-p PAGE] [--xml | --html [--url URL] [--isel N]] WORDS...\n"
+    "usage: vexaq [-i INDEX] [-p PAGE] [--all] [--xml | --html [--url URL] [--isel N]] QUERY...\n"
     "       vexaq --indexes [TAG]\n"
     "Searches an index (by default the first existing one of the configuration's list)\n"
     "and prints a listing of the page, or the XML document (--xml) or HTML fragment\n"
-    "(--html) of the automation library. --indexes lists the known indexes whose tag\n"
-    "contains TAG: path, title, \"-\" when the file is missing, tag (tab-separated).\n";
+    "(--html) of the automation library. --all makes every term typed without + or -\n"
+    "required. --indexes lists the known indexes whose tag contains TAG: path, title,\n"
+    "\"-\" when the file is missing, tag (tab-separated).\n"
+    "After --, every argument is part of the query, so a word may begin with -.\n"
+    "The query (quote it for the shell):\n";
 
 struct UsageError {
   std::string message;
@@ -47,6 +50,7 @@ struct Options {
   int page = 1;
   std::string url;
   int isel = 0;
+  bool all_words = false;
   std::vector<std::string> words;  // the query words, or the tag for --indexes
 };
 
@@ -79,6 +83,7 @@ Options Parse(int argc, char** argv) {
     else if (arg == "--xml") output(Output::kXml);
     else if (arg == "--html") output(Output::kHtml);
     else if (arg == "--indexes") output(Output::kIndexes);
+    else if (arg == "--all") o.all_words = true;
     else if (arg == "--url") o.url = value(), html_only = true;
     else if (arg == "--isel") o.isel = Integer(value(), "--isel"), html_only = true;
     else throw UsageError{"unknown option " + arg};
@@ -87,6 +92,7 @@ Options Parse(int argc, char** argv) {
   if (o.output == Output::kIndexes) {
     if (o.words.size() > 1) throw UsageError{"--indexes takes at most one tag"};
     if (!o.index.empty()) throw UsageError{"-i does not go with --indexes"};
+    if (o.all_words) throw UsageError{"--all does not go with --indexes"};
   } else if (o.words.empty()) {
     throw UsageError{"no words to search for"};
   }
@@ -146,10 +152,13 @@ int Run(const Options& o) {
     return 0;
   }
   srx.set_index_file(o.index.empty() ? DefaultIndex() : o.index);
+  srx.Index().AllWords = o.all_words;
   const std::string query = Joined(o.words);
   if (o.output == Output::kXml) std::fputs(srx.search_x(query, o.page).c_str(), stdout);
   else if (o.output == Output::kHtml) std::fputs(srx.search(query, o.page, o.isel, o.url).c_str(), stdout);
   else PrintListing(srx, o);
+  const std::string ignored = IgnoredPartsSentence(srx.Index().Ignored);
+  if (!ignored.empty()) std::fprintf(stderr, "vexaq: %s\n", ignored.c_str());
   return 0;
 }
 
@@ -162,11 +171,13 @@ int main(int argc, char** argv) {
   try {
     if (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help")) {
       std::fputs(vexa::kUsage, stdout);
+      std::fputs(vexa::QuerySyntaxHelp().c_str(), stdout);
       return 0;
     }
     options = vexa::Parse(argc, argv);
   } catch (const vexa::UsageError& e) {
-    std::fprintf(stderr, "vexaq: %s\n%s", e.message.c_str(), vexa::kUsage);
+    std::fprintf(stderr, "vexaq: %s\n%s%s", e.message.c_str(), vexa::kUsage,
+                 vexa::QuerySyntaxHelp().c_str());
     return 2;
   }
   try {

@@ -137,6 +137,10 @@ uint32_t vexasrv_srx_set_index_file(vexasrv_srx_t* srx, const char* fname) {
   return Guarded([&] { Object(srx).set_index_file(Text(fname)); });
 }
 
+uint32_t vexasrv_srx_set_all_words(vexasrv_srx_t* srx, int32_t on) {
+  return Guarded([&] { Object(srx).Index().AllWords = on != 0; });
+}
+
 const char* vexasrv_last_error(void) { return last_error.description.c_str(); }
 
 const char* vexasrv_last_error_source(void) { return last_error.source.c_str(); }

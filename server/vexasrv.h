@@ -79,6 +79,10 @@ VEXASRV_EXPORT uint32_t vexasrv_srx_indexes(vexasrv_srx_t* srx, vexasrv_index_ro
  * nothing. The file is not opened here. */
 VEXASRV_EXPORT uint32_t vexasrv_srx_set_index_file(vexasrv_srx_t* srx, const char* fname);
 
+/* With `on` not 0, every query word, phrase or prefix typed without "+" or "-" is required
+ * in the object's next searches ("All words"); 0 (the default) lets any of them match. */
+VEXASRV_EXPORT uint32_t vexasrv_srx_set_all_words(vexasrv_srx_t* srx, int32_t on);
+
 /* The description and source of the calling thread's last failure, "" when the last call
  * succeeded. Owned by the library; valid until the thread's next call. */
 VEXASRV_EXPORT const char* vexasrv_last_error(void);

@@ -65,6 +65,8 @@ def _load(path):
     lib.vexasrv_srx_set_index_file.restype = ctypes.c_uint32
     lib.vexasrv_srx_set_index_file.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
     lib.vexasrv_last_error.restype = ctypes.c_char_p
+    lib.vexasrv_srx_set_all_words.restype = ctypes.c_uint32
+    lib.vexasrv_srx_set_all_words.argtypes = [ctypes.c_void_p, ctypes.c_int32]
     lib.vexasrv_last_error.argtypes = []
     lib.vexasrv_last_error_source.restype = ctypes.c_char_p
     lib.vexasrv_last_error_source.argtypes = []
@@ -130,6 +132,10 @@ class srx:
     def set_index_file(self, fname):
         """Makes `fname` the index file of the next searches ("" changes nothing)."""
         self._check(self._lib.vexasrv_srx_set_index_file(self._handle, _utf8(fname)))
+
+    def set_all_words(self, on=True):
+        """With `on`, every query term typed without "+" or "-" is required."""
+        self._check(self._lib.vexasrv_srx_set_all_words(self._handle, 1 if on else 0))
 
     def _text(self, function, *args):
         out = ctypes.c_void_p()

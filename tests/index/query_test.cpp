@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -169,10 +171,10 @@ class SearchTest : public test::IndexTest {
  protected:
   // `text` is UTF-8 here; the index stores it in its code page. The file name's word
   // ("/t/ab.txt" gives AB) takes position 1, so the text's first word is at position 2.
-  void Add(const std::string& name, const std::string& text) {
+  void Add(const std::string& name, const std::string& text, double date = 45000.5) {
     if (!index_.Database().InTransaction()) index_.Database().Begin();
     index_.AddDocument(name, static_cast<std::int32_t>(text.size()),
-                       index_.Codepage().FromUtf8(text), 45000.5);
+                       index_.Codepage().FromUtf8(text), date);
   }
   // Makes the index searchable as the indexing run leaves it.
   void Finish() {
@@ -187,6 +189,30 @@ class SearchTest : public test::IndexTest {
       out += std::to_string(r.No) + ":" + r.Files.at(0).FName.substr(3) + ":" + std::to_string(r.Score);
     }
     return out;
+  }
+  // The results of `query` (page `page`): per result its files without "/t/" (the home
+  // folder as "~"), joined by "+", then "(RecordCount)".
+  std::string Listed(const std::string& query, int page = 1) {
+    index_.Search(query, page);
+    std::string out;
+    const std::string home = home_.Path().string();
+    for (const Tsrc& r : index_.Results) {
+      std::string files;
+      for (const Tfrec& f : r.Files) {
+        const std::string name = f.FName.starts_with(home) ? "~" + f.FName.substr(home.size())
+                                                            : f.FName.substr(3);
+        files += (files.empty() ? "" : "+") + name;
+      }
+      out += files + " ";
+    }
+    return out + "(" + std::to_string(index_.RecordCount) + ")";
+  }
+  struct ListedCase {
+    const char* query;
+    const char* listed;  // as Listed prints it
+  };
+  void ExpectListed(std::initializer_list<ListedCase> cases) {
+    for (const ListedCase& c : cases) EXPECT_EQ(Listed(c.query), c.listed) << c.query;
   }
   static std::string Pad(int n) {
     std::string pad;
@@ -265,7 +291,9 @@ TEST_F(SearchTest, PagesOfFortyFiveDocuments) {
   EXPECT_TRUE(index_.Results.empty());
 }
 
-TEST_F(SearchTest, QueriesWithPunctuationMatchNothingAndFailNothing) {
+// Punctuation in a query is cut as in documents: "foo, bar" looks up FOO and BAR, a quoted
+// phrase its two words, "it's" IT (the single letter is dropped).
+TEST_F(SearchTest, QueriesWithPunctuationAreCutAsDocumentsAndFailNothing) {
   Add("/t/ab.txt", "foo bar it s baz qux");
   Finish();
   struct Case {
@@ -273,9 +301,9 @@ TEST_F(SearchTest, QueriesWithPunctuationMatchNothingAndFailNothing) {
     const char* words;  // KWords looked up
     int count;
   };
-  for (const Case& c : std::vector<Case>{{"foo, bar", "BAR", 1},
-                                         {"\"foo bar\"", "", 0},
-                                         {"it's", "", 0},
+  for (const Case& c : std::vector<Case>{{"foo, bar", "BARFOO", 1},
+                                         {"\"foo bar\"", "BARFOO", 1},
+                                         {"it's", "IT", 1},
                                          {"'; drop table FILES; --", "", 0},
                                          {"nothing here", "", 0},
                                          {"", "", 0}}) {
@@ -356,6 +384,171 @@ TEST_F(SearchTest, IndexLockedForLongerThanTheReadersWaitFails) {
   sqlite3_close(other);
   index_.Search("alpha", 1);
   EXPECT_EQ(index_.RecordCount, 1);
+}
+
+// ---- The query language over a real index ---------------------------------------------
+
+TEST_F(SearchTest, QueryFormsListTheirDocumentsOnTheSameRanking) {
+  Add("/t/a/zi.txt", "zebra invoice paid");
+  Add("/t/a/in.txt", "invoice only here");
+  Add("/t/b/ze.pdf", "zebra alone");
+  Add("/t/b/pi.txt", "paid the invoice zebras");  // ZEBRAS: a synonym of ZEBRA
+  Finish();
+  std::map<std::string, std::int32_t> plain;  // scores of the plain query, by file
+  index_.Search("zebra invoice", 1);
+  for (const Tsrc& r : index_.Results) plain[r.Files[0].FName] = r.Score;
+  ASSERT_EQ(plain.size(), 4u);
+
+  const struct {
+    const char* query;
+    bool all_words;
+    const char* listed;
+    bool plain_scores;  // the scores are those of "zebra invoice"
+  } cases[] = {
+      {"+zebra invoice", false, "a/zi.txt b/pi.txt b/ze.pdf (3)", true},
+      {"+zebra +invoice", false, "a/zi.txt b/pi.txt (2)", true},
+      {"zebra invoice", true, "a/zi.txt b/pi.txt (2)", true},
+      {"zebra invoice dir:/t/a", false, "a/zi.txt a/in.txt (2)", true},
+      {"zebra -invoice", false, "b/ze.pdf (1)", false},
+      {"-zebras invoice", false, "a/in.txt (1)", false},  // the word and its synonyms
+      {"\"invoice paid\"", false, "a/zi.txt (1)", false},
+      {"\"paid invoice\"", false, "(0)", false},
+      {"\"paid the invoice\"", false, "b/pi.txt (1)", false},
+      {"\"invoice paid\" alone", false, "a/zi.txt b/ze.pdf (2)", false},
+      {"+\"invoice paid\" zebra", false, "a/zi.txt (1)", false},
+      {"invoice -\"invoice paid\"", false, "a/in.txt b/pi.txt (2)", false},
+      {"+\"zebra nothing\" zebra", false, "(0)", false},
+      {"+nothing zebra", false, "(0)", false},
+      {"inv*", false, "a/in.txt a/zi.txt b/pi.txt (3)", false},
+      {"zebra -inv*", false, "b/ze.pdf (1)", false},
+      {"ext:pdf", false, "b/ze.pdf (1)", false},
+      {"-zebra", false, "a/in.txt (1)", false},
+      {"zebra after:2026-13-01", false, "b/ze.pdf a/zi.txt b/pi.txt (3)", false},
+  };
+  for (const auto& c : cases) {
+    index_.AllWords = c.all_words;
+    EXPECT_EQ(Listed(c.query), c.listed) << c.query;
+    for (const Tsrc& r : index_.Results) {
+      if (c.plain_scores) {
+        EXPECT_EQ(r.Score, plain[r.Files[0].FName]) << c.query;
+      }
+      EXPECT_FALSE(r.Excerpt.empty()) << c.query;
+    }
+  }
+  index_.AllWords = false;
+  EXPECT_EQ(index_.Ignored, std::vector<std::string>{"after:2026-13-01"});
+  index_.Search("zebra", 1);
+  EXPECT_TRUE(index_.Ignored.empty());
+}
+
+TEST_F(SearchTest, PhrasesAtPositionBoundariesAndBeyondThePostings) {
+  // LEFT at 255 (a one-byte position), RIGHT at 256 (two bytes).
+  Add("/t/lr.txt", Pad(253) + "left right");
+  // ALPHA 40 times: its posting keeps 30 positions; OMEGA at 42 ends the text.
+  std::string rep;
+  for (int i = 0; i < 40; ++i) rep += "alpha ";
+  Add("/t/rep.txt", rep + "omega");
+  // GAMMA and DELTA 36 and 35 times: the phrase GAMMA DELTA only after both postings end.
+  std::string both;
+  for (int i = 0; i < 35; ++i) both += "gamma pad delta ";
+  Add("/t/both.txt", both + "gamma delta");
+  Add("/t/none.txt", both);
+  Finish();
+  ExpectListed({
+      {"\"left right\"", "lr.txt (1)"},
+      {"\"pad left right\"", "lr.txt (1)"},
+      {"\"right left\"", "(0)"},
+      {"\"rep alpha alpha\"", "rep.txt (1)"},  // from the file name's word at position 1
+      {"\"alpha omega\"", "rep.txt (1)"},      // the text's last two words
+      {"\"omega alpha\"", "(0)"},
+      {"\"gamma delta\"", "both.txt (1)"},
+      {"\"delta gamma delta\"", "both.txt (1)"},
+      {"-\"gamma delta\" delta", "none.txt (1)"},
+  });
+  EXPECT_EQ(Listed("\"delta gamma\"").substr(Listed("\"delta gamma\"").rfind('(')), "(2)");
+}
+
+TEST_F(SearchTest, FiltersListTheFilesThatPass) {
+  Add("/t/a/x.txt", "shared words here");
+  Add("/t/b/x.PDF", "shared words here");  // a duplicate in another folder
+  Add("/t/ab/y.txt", "shared alone");
+  Add("/t/o'brien/q.txt", "shared quote");
+  Add((home_ / "docs/h.txt").string(), "shared home");
+  Finish();
+  ExpectListed({
+      {"shared dir:/t/a", "a/x.txt (1)"},
+      {"shared dir:/t/b/", "b/x.PDF (1)"},
+      {"words dir:/t", "a/x.txt+b/x.PDF (1)"},
+      {"shared ext:pdf", "b/x.PDF (1)"},
+      {"words ext:txt", "a/x.txt (1)"},
+      {"words ext:pdf ext:txt", "a/x.txt+b/x.PDF (1)"},
+      {"shared dir:/t/c", "(0)"},
+      {"shared dir:/t/o'brien", "o'brien/q.txt (1)"},
+      {"shared dir:~/docs", "~/docs/h.txt (1)"},
+      {"dir:\"/t/ab\"", "ab/y.txt (1)"},
+  });
+  index_.Search("shared dir:/t/b", 1);
+  ASSERT_EQ(index_.Results.size(), 1u);
+  EXPECT_EQ(index_.Results[0].Excerpt, "SHARED WORDS HERE");  // the FILES row's text
+}
+
+TEST_F(SearchTest, DatesAtTheDayBoundary) {
+  Add("/t/d0.txt", "day zero", 46022.9999);  // 2025-12-31 23:59:51
+  Add("/t/d1.txt", "day one", 46023.0);      // 2026-01-01 00:00
+  Add("/t/d2.txt", "day two", 46023.99);     // 2026-01-01 23:45
+  Add("/t/e.txt", "day zero", 46030.0);      // a later duplicate of d0
+  Finish();
+  ExpectListed({
+      {"after:2026-01-01", "e.txt d2.txt d1.txt (3)"},  // newest first
+      {"before:2026-01-01", "d0.txt (1)"},
+      {"after:2026-01-01 before:2026-01-02", "d2.txt d1.txt (2)"},
+      {"zero before:2026-01-02", "d0.txt (1)"},
+      {"zero after:2026-01-02", "e.txt (1)"},
+  });
+  index_.Search("after:2026-01-01", 1);
+  EXPECT_EQ(index_.Results.at(0).Score, 0);
+  EXPECT_EQ(index_.Results.at(0).Excerpt, "D0 DAY ZERO");
+}
+
+TEST_F(SearchTest, PrefixesTakeTheFiftyMostFrequentWords) {
+  // Document k holds PRE<j> for every j from k to 60, so PRE<j> is in j documents.
+  for (int k = 1; k <= 60; ++k) {
+    std::string text;
+    for (int j = k; j <= 60; ++j) text += "pre" + std::to_string(100 + j).substr(1) + " ";
+    Add("/t/n" + std::to_string(k) + ".txt", text);
+  }
+  Add("/t/p.txt", "prefix prefixes");
+  Finish();
+  index_.Search("pre*", 1);
+  ASSERT_EQ(index_.Words.size(), 50u);
+  std::int32_t least = 100;
+  for (const TwSyn& w : index_.Words) {
+    least = std::min(least, w.NN);
+    EXPECT_EQ(w.Weight, 1) << w.KWord;
+    EXPECT_EQ(w.Syn, index_.Words[0].Syn);
+  }
+  EXPECT_EQ(least, 11);
+  EXPECT_EQ(index_.RecordCount, 60);
+
+  index_.Search("prefix*", 1);
+  ASSERT_EQ(index_.Words.size(), 2u);
+  EXPECT_EQ(index_.Words[0].KWord + "=" + std::to_string(index_.Words[0].Weight) + " " +
+                index_.Words[1].KWord + "=" + std::to_string(index_.Words[1].Weight),
+            "PREFIX=2 PREFIXES=1");
+  EXPECT_EQ(index_.MarkWords("PREFIX PREFIXES PRE", "[", "]"), " [PREFIX] [PREFIXES] PRE");
+}
+
+TEST_F(SearchTest, RequiredTermsCountAndPageWhatPasses) {
+  for (int i = 1; i <= 25; ++i) {
+    Add("/t/g" + std::to_string(100 + i).substr(1) + ".txt", Pad(i) + (i % 2 ? "gamma delta" : "gamma"));
+  }
+  Finish();
+  index_.PageLen = 5;
+  EXPECT_EQ(Listed("+gamma +delta", 3), "g21.txt g23.txt g25.txt (13)");
+  EXPECT_EQ(Listed("+gamma +delta", 4), "(13)");
+  EXPECT_EQ(Listed("-delta", 3), "g22.txt g24.txt (12)");  // oldest IDf first among equal dates
+  EXPECT_EQ(Listed("ext:txt", 5).substr(Listed("ext:txt", 5).rfind('(')), "(25)");
+  EXPECT_EQ(index_.Results.size(), 5u);
 }
 
 }  // namespace

@@ -344,6 +344,26 @@ TEST(Vexaq, ControlCharactersOfNamesNeverReachTheOutputRaw) {
   EXPECT_EQ(file->attributes[2], (std::pair<std::string, std::string>{"Escaped", "TRUE"}));
 }
 
+// The query language reaches every caller: "All words" through the C API and --all, and
+// the parts read as plain text on vexaq's standard error.
+TEST(Vexaq, AllWordsAndIgnoredParts) {
+  const std::string index = IndexWithDuplicates();  // ALPHA in two documents, GAMMA in one
+  Srx srx(index);
+  EXPECT_NE(srx.Xml("alpha gamma", 1).find("<Count>2</Count>"), std::string::npos);
+  ASSERT_EQ(vexasrv_srx_set_all_words(srx.get(), 1), VEXASRV_OK);
+  EXPECT_NE(srx.Xml("alpha gamma", 1).find("<Count>1</Count>"), std::string::npos);
+  ASSERT_EQ(vexasrv_srx_set_all_words(srx.get(), 0), VEXASRV_OK);
+  EXPECT_NE(srx.Xml("alpha gamma", 1).find("<Count>2</Count>"), std::string::npos);
+
+  const std::string vexaq = Quoted(VEXAQ_PATH) + " -i " + Quoted(index);
+  EXPECT_EQ(Shell(vexaq + " alpha gamma").out.substr(0, 19), "2 documents found (");
+  EXPECT_EQ(Shell(vexaq + " --all alpha gamma").out.substr(0, 19), "1 documents found (");
+  EXPECT_EQ(Shell(vexaq + " -- -gamma alpha").out.substr(0, 19), "1 documents found (");
+  const Outcome ignored = Shell(vexaq + " 'alpha title:x' 2>&1 >/dev/null");
+  EXPECT_EQ(ignored.out, "vexaq: Read as plain text: \"title:x\".\n");
+  EXPECT_EQ(Shell(vexaq + " --indexes --all 2>/dev/null").status, 2);
+}
+
 TEST(Vexaq, UsesTheFirstExistingIndexAndReportsErrors) {
   TindexList list(Config());
   list.items = {{(home->Path() / "gone.db").string(), "Gone", 46000, "t1"},

@@ -16,6 +16,10 @@ with vexasrv.srx() as s:
     assert [w.text for w in root.find("KeyWords")] == ["GAMMA"]
     assert len(root.find("Items")) == 20
     assert s.indexes("no such tag") is None
+    s.set_all_words()
+    assert ET.fromstring(s.search_x("gamma nosuchword")).findtext("Count") == "0"
+    s.set_all_words(False)
+    assert ET.fromstring(s.search_x("gamma nosuchword")).findtext("Count") == "45"
 
     s.set_index_file(sys.argv[2] + "/not/a/folder.db")
     try:
