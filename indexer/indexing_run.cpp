@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "config/day_count.h"
 #include "config/folders.h"
@@ -182,6 +183,7 @@ IndexingRun::Outcome IndexingRun::RunProfile(const std::string& profilePath) {
   }
   const std::string name = NameWithoutExtension(FileNamePart(profilePath));
   AddLogLine("Executing profile " + name);
+  for (const std::string& note : std::exchange(notes_, {})) AddLogLine(note);
   running_ = true;
   const double start = Now();
   view_.ShowLastFile("");

@@ -88,6 +88,8 @@ class IndexingRun {
   // The caller holds the IndexLock of every index it runs, for longer than one run (a
   // watch); the runs then take none themselves.
   void SetLocksHeldByCaller(bool held) { locks_held_by_caller_ = held; }
+  // A line for the log of the next profile run, after its first line.
+  void AddNoteToNextRun(const std::string& note) { notes_.push_back(note); }
 
   bool Running() const { return running_; }
   // The log lines of the current (or last) profile.
@@ -132,6 +134,7 @@ class IndexingRun {
   bool log_written_ = false;
   bool errors_ = false;  // logged errors that did not end the profile
   bool locks_held_by_caller_ = false;
+  std::vector<std::string> notes_;
 
   std::string index_file_shown_;
   bool size_timer_ = false;

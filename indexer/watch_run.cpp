@@ -75,12 +75,13 @@ int RunWatch(CommandLineOptions& options) {
     for (const std::string& root : profile.roots) watcher->AddTree(root);
   }
   if (watcher->Unwatched() > 0) {
-    std::printf(
-        "%d folders could not be watched: the system's limit of inotify watches is reached. "
+    const std::string note =
+        std::to_string(watcher->Unwatched()) +
+        " folders could not be watched: the system's limit of inotify watches is reached. "
         "Raise it with \"sysctl fs.inotify.max_user_watches=524288\"; until then these "
-        "profiles are brought up to date every 15 minutes.\n",
-        watcher->Unwatched());
-    std::fflush(stdout);
+        "profiles are brought up to date every 15 minutes.";
+    std::printf("%s\n", note.c_str());
+    run.AddNoteToNextRun(note);  // said once, in the log of the first profile
   }
   for (const WatchedProfile& profile : profiles) {
     if (StopSignalled()) return 0;
