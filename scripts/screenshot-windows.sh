@@ -40,7 +40,9 @@ EOF
 console_run() { env -u DISPLAY "$bin/xvexai" -run "$@" >/dev/null 2>&1 || true; }
 
 # 1. The first start of each program: nothing configured.
-start "$bin/xvexadoc"; sleep 8; shot search-first-run; stop
+start "$bin/xvexadoc"; sleep 8; shot search-first-run
+# Help from the menu (the window is centred on the 1280 x 900 screen; no window manager).
+xdotool mousemove 213 139 click 1; sleep 3; shot search-help; stop
 start "$bin/xvexai"; sleep 3; shot indexer-first-run; stop
 
 # 2. An index of 60 small documents, searched for a word they all hold.
