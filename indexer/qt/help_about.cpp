@@ -63,6 +63,13 @@ QString ProgramName() {
   return name == QApplication::applicationName() ? QStringLiteral("VexaDoc") : name;
 }
 
+// A window title in the style "What — Program". Qt appends a display name that was set
+// to every title itself, so only a program without one names itself here.
+QString WindowTitle(const QString& what) {
+  if (QApplication::applicationDisplayName() != QApplication::applicationName()) return what;
+  return what + QStringLiteral(" \u2014 ") + ProgramName();
+}
+
 QString Link(const QString& url, const QString& text) {
   return QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), text.toHtmlEscaped());
 }
@@ -107,15 +114,15 @@ QWidget* ShowPageWindow(QWidget* parent, const QString& page) {
     text->setOpenLinks(false);
     QObject::connect(text, &QTextBrowser::anchorClicked, text, [text](const QUrl& url) {
       if (url.isLocalFile() || url.isRelative()) {
-        text->setSource(url);
+        text->setSource(text->source().resolved(url));  // a page's links are relative
       } else {
         QDesktopServices::openUrl(url);
       }
     });
     QObject::connect(text, &QTextBrowser::sourceChanged, window, [window, text] {
       const QString title = text->documentTitle();
-      window->setWindowTitle(QStringLiteral("%1 - %2").arg(
-          ProgramName(), title.isEmpty() ? QFileInfo(text->source().toLocalFile()).fileName() : title));
+      window->setWindowTitle(
+          WindowTitle(title.isEmpty() ? QFileInfo(text->source().toLocalFile()).fileName() : title));
     });
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,23 +1,30 @@
 #include "indexer/qt/prompts.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 
 namespace vexa {
+namespace {
+
+// Boxes are titled with the program's name, as the search program's are.
+QString BoxTitle() { return QApplication::applicationDisplayName(); }
+
+}  // namespace
 
 bool Prompts::Confirm(QWidget* parent, const QString& text) {
-  return QMessageBox::question(parent, QStringLiteral("Confirm"), text,
+  return QMessageBox::question(parent, BoxTitle(), text,
                                QMessageBox::Yes | QMessageBox::No,
                                QMessageBox::No) == QMessageBox::Yes;
 }
 
 void Prompts::Inform(QWidget* parent, const QString& text) {
-  QMessageBox::information(parent, QStringLiteral("Information"), text);
+  QMessageBox::information(parent, BoxTitle(), text);
 }
 
 void Prompts::Error(QWidget* parent, const QString& text) {
-  QMessageBox::critical(parent, QStringLiteral("Error"), text);
+  QMessageBox::critical(parent, BoxTitle(), text);
 }
 
 QString Prompts::ChooseFolder(QWidget* parent) {

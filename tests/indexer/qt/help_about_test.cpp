@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
+#include <QTextBrowser>
+#include <QUrl>
 #include <QTimer>
 
 namespace vexa {
@@ -39,6 +41,23 @@ TEST(HelpAbout, AClickOnTheAboutBoxOutsideItsLinksClosesIt) {
   ShowAboutBox(nullptr, {QStringLiteral("VexaDoc Indexer"), QStringLiteral("Test")});
   EXPECT_TRUE(clicked);
   EXPECT_LT(timer.elapsed(), 1500);
+}
+
+TEST(HelpAbout, PagesShowInAWindowOfTheProgramsOwnAndItsLinksStayThere) {
+  QWidget parent;
+  QWidget* window = ShowPageWindow(&parent, HelpTopicPage(kHelpContents));
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  auto* text = window->findChild<QTextBrowser*>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("Getting started")));
+  EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("manual"))) << window->windowTitle().toStdString();
+
+  emit text->anchorClicked(QUrl(QStringLiteral("indexer.html")));  // a link of the page
+  EXPECT_TRUE(text->source().toLocalFile().endsWith(QStringLiteral("/Doc/indexer.html")));
+  // Another topic reuses the window.
+  EXPECT_EQ(ShowPageWindow(&parent, HelpTopicPage(kHelpProfileEditor)), window);
+  EXPECT_TRUE(text->source().toLocalFile().endsWith(QStringLiteral("/Doc/profiles.html")));
 }
 
 }  // namespace
