@@ -35,30 +35,81 @@ std::string Format(const char* format, Args... args) {
   return line;
 }
 
-// The start of a stored BODY (a zlib stream): inflated until it holds `blanks` blanks
-// or the stream ends, which is all an excerpt needs. A damaged stream yields what could
-// be inflated before the damage, so one bad document never fails a search.
-std::string InflateWords(std::span<const unsigned char> body, std::size_t blanks) {
-  std::string text;
+// A stored BODY (a zlib stream) inflated chunk by chunk into `text` until the stream ends
+// or `more(text, before)`, called after each chunk (`before`: the size before it), says
+// no. A damaged stream yields what could be inflated before the damage, so one
+// bad document never fails a search.
+template <class More>
+void Inflate(std::span<const unsigned char> body, std::string& text, More more) {
   z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) return text;
+  if (inflateInit(&stream) != Z_OK) return;
   stream.next_in = const_cast<Bytef*>(body.data());
   stream.avail_in = static_cast<uInt>(body.size());
   constexpr std::size_t kChunk = 16384;
-  std::size_t found = 0;
-  int rc = Z_OK;
-  while (rc == Z_OK && found < blanks) {
+  for (int rc = Z_OK; rc == Z_OK;) {
     const std::size_t before = text.size();
     text.resize(before + kChunk);
     stream.next_out = reinterpret_cast<Bytef*>(text.data() + before);
     stream.avail_out = kChunk;
     rc = inflate(&stream, Z_NO_FLUSH);
     text.resize(before + kChunk - stream.avail_out);
-    found += std::count(text.begin() + static_cast<std::ptrdiff_t>(before), text.end(), ' ');
+    if (!more(text, before)) break;
     if (rc == Z_BUF_ERROR && stream.avail_in == 0) break;  // truncated stream
   }
   inflateEnd(&stream);
+}
+
+// The start of a stored BODY until it holds `blanks` blanks, which is all an excerpt needs.
+std::string InflateWords(std::span<const unsigned char> body, std::size_t blanks) {
+  std::string text;
+  std::size_t found = 0;
+  Inflate(body, text, [&](const std::string& t, std::size_t before) {
+    found += static_cast<std::size_t>(std::count(t.begin() + static_cast<std::ptrdiff_t>(before), t.end(), ' '));
+    return found < blanks;
+  });
   return text;
+}
+
+// Whether a stored BODY holds the words of `tokens` side by side. Its words stand between
+// single blanks, so that is the text " A B " in the body with a blank at each end; the
+// inflation stops where it is found.
+bool BodyHoldsPhrase(std::span<const unsigned char> body, const std::vector<std::string>& tokens) {
+  std::string needle = " ";
+  for (const std::string& t : tokens) needle += t + " ";
+  std::string text = " ";
+  bool found = false;
+  Inflate(body, text, [&](const std::string& t, std::size_t before) {
+    const std::size_t from = before >= needle.size() ? before - needle.size() + 1 : 0;
+    found = t.find(needle, from) != std::string::npos;
+    return !found;
+  });
+  return found || (text + " ").ends_with(needle);
+}
+
+// Whether a stored BODY holds the words of `tokens` from one of the word positions
+// `starts` (ascending) on; inflated only as far as the last of them needs.
+bool BodyHoldsPhraseAt(std::span<const unsigned char> body, const std::vector<std::string>& tokens,
+                       const std::vector<long>& starts) {
+  const std::string text = InflateWords(body, static_cast<std::size_t>(starts.back()) + tokens.size());
+  std::size_t at = 0;  // offset of word number `word`
+  long word = 1;
+  const auto next = [&] {
+    const std::size_t blank = text.find(' ', at);
+    at = blank == std::string::npos ? text.size() + 1 : blank + 1;
+    ++word;
+  };
+  for (const long start : starts) {
+    while (word < start && at <= text.size()) next();
+    std::size_t w = at;
+    bool same = true;
+    for (std::size_t i = 0; same && i < tokens.size(); ++i) {
+      const std::size_t end = std::min(text.find(' ', std::min(w, text.size())), text.size());
+      same = w <= text.size() && std::string_view(text).substr(w, end - w) == tokens[i];
+      w = end + 1;
+    }
+    if (same) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -206,6 +257,8 @@ void TIndex::Search(std::string_view query, int page) {
   bool excluding_terms = false;
   std::vector<std::int32_t> excluded_ids, required_docs, excluded_docs;
   bool has_required_docs = false;
+  int phrases = 0, phrase_ms = 0;
+  phrase_text_reads_ = 0;
   {
     SqlStatement word = db_.Prepare("select IDw,Syn,NN from Words where Kword=:w");
     SqlStatement synonyms = db_.Prepare(
@@ -246,8 +299,11 @@ void TIndex::Search(std::string_view query, int page) {
       }
       if (term.kind == QueryTerm::Kind::kPhrase) {
         const bool found = std::find(own_ids.begin(), own_ids.end(), 0) == own_ids.end();
+        const Clock::time_point phrase_start = Clock::now();
         const std::vector<std::int32_t> docs =
             found ? PhraseDocuments(term.tokens, own_ids) : std::vector<std::int32_t>{};
+        phrase_ms += MillisecondsSince(phrase_start);
+        ++phrases;
         if (excluding) {
           excluded_docs.insert(excluded_docs.end(), docs.begin(), docs.end());
         } else if (term.role == QueryTerm::Role::kRequired) {
@@ -291,7 +347,8 @@ void TIndex::Search(std::string_view query, int page) {
   const std::string condition = FilterCondition(parsed.filters);
   std::string restrictions;
   if (!condition.empty()) {
-    restrictions += " and idf in (select IDf from Files where " + condition +
+    // "+idf": the postings stay found through the word ids (DOCS_K), not per document.
+    restrictions += " and +idf in (select IDf from Files where " + condition +
                     " union select IDf from Files_S where " + condition + ")";
   }
   if (!excluded_ids.empty()) {
@@ -370,6 +427,9 @@ void TIndex::Search(std::string_view query, int page) {
     files.Reset();
   }
   Log.push_back(Format("Reading page time=%d", MillisecondsSince(page_start)));
+  if (phrases > 0) {
+    Log.push_back(Format("Phrase check time=%d texts read=%d", phrase_ms, phrase_text_reads_));
+  }
 }
 
 bool TIndex::DocumentPasses() {
@@ -407,6 +467,7 @@ std::vector<std::int32_t> TIndex::PhraseDocuments(const std::vector<std::string>
       if (complete(i) && (!complete(anchor) || at[i]->size() < at[anchor]->size())) anchor = i;
     }
     bool unsure = !complete(anchor);
+    std::vector<long> unsure_starts;  // with a complete anchor: the starts to read
     for (const Tti& a : *at[anchor]) {
       const long start = static_cast<long>(a.Pos) - static_cast<long>(anchor);
       if (start < 1) continue;
@@ -421,50 +482,54 @@ std::vector<std::int32_t> TIndex::PhraseDocuments(const std::vector<std::string>
         if (complete(i) || p <= list.back().Pos) none = true;
       }
       if (all) return true;
-      if (!none) unsure = true;
+      if (!none) {
+        unsure = true;
+        unsure_starts.push_back(start);
+      }
     }
     if (!unsure) return false;
+    ++phrase_text_reads_;
     body.BindInt(1, idf);
-    bool found = false;
-    if (body.NextRow() && !body.IsNull(0)) {
-      const std::string text = InflateWords(body.ColumnBlob(0), std::string::npos);
-      std::vector<std::string_view> words;
-      for (std::size_t s = 0; s <= text.size();) {
-        const std::size_t blank = std::min(text.find(' ', s), text.size());
-        words.emplace_back(text.data() + s, blank - s);
-        s = blank + 1;
-      }
-      for (std::size_t w = 0; !found && w + tokens.size() <= words.size(); ++w) {
-        found = std::equal(tokens.begin(), tokens.end(), words.begin() + static_cast<std::ptrdiff_t>(w));
-      }
-    }
+    const bool found = body.NextRow() && !body.IsNull(0) &&
+                       (complete(anchor) ? BodyHoldsPhraseAt(body.ColumnBlob(0), tokens, unsure_starts)
+                                         : BodyHoldsPhrase(body.ColumnBlob(0), tokens));
     body.Reset();
     return found;
   };
 
-  SqlStatement postings = db_.Prepare("select IDf,IDw,P from docs where IDw in (" + IdList(distinct) +
-                                      ") order by IDf");
-  std::int32_t current = 0;
-  std::size_t present = 0;
-  const auto finish = [&] {
-    if (current != 0 && present == distinct.size() && holds_phrase(current)) docs.push_back(current);
-    for (auto& h : held) h.clear();
-    present = 0;
+  // The postings are read in word order, as DOCS_K serves them, and grouped by document
+  // here: ordering by IDf in SQL would walk the whole of DOCS through DOCS_F.
+  struct Posting {
+    std::int32_t idf;
+    std::uint32_t slot;  // index in `distinct`
+    std::vector<Tti> positions;
   };
-  while (postings.NextRow()) {
-    const auto idf = static_cast<std::int32_t>(postings.ColumnInt(0));
-    if (idf != current) {
-      finish();
-      current = idf;
+  std::vector<Posting> read;
+  {
+    SqlStatement postings =
+        db_.Prepare("select IDf,IDw,P from docs where IDw in (" + IdList(distinct) + ")");
+    while (postings.NextRow()) {
+      const auto idw = static_cast<std::int32_t>(postings.ColumnInt(1));
+      Posting& p = read.emplace_back();
+      p.idf = static_cast<std::int32_t>(postings.ColumnInt(0));
+      p.slot = static_cast<std::uint32_t>(std::lower_bound(distinct.begin(), distinct.end(), idw) -
+                                          distinct.begin());
+      AppendPositions(postings.ColumnBlob(2), idw, p.positions);
     }
-    const auto idw = static_cast<std::int32_t>(postings.ColumnInt(1));
-    std::vector<Tti>& list = held[std::lower_bound(distinct.begin(), distinct.end(), idw) - distinct.begin()];
-    const bool first = list.empty();
-    AppendPositions(postings.ColumnBlob(2), idw, list);
-    if (first && !list.empty()) ++present;
-    std::sort(list.begin(), list.end(), [](const Tti& x, const Tti& y) { return x.Pos < y.Pos; });
   }
-  finish();
+  std::stable_sort(read.begin(), read.end(), [](const Posting& a, const Posting& b) { return a.idf < b.idf; });
+  for (std::size_t i = 0; i < read.size();) {
+    const std::int32_t idf = read[i].idf;
+    std::size_t present = 0;
+    for (; i < read.size() && read[i].idf == idf; ++i) {
+      std::vector<Tti>& list = held[read[i].slot];
+      list = std::move(read[i].positions);
+      std::sort(list.begin(), list.end(), [](const Tti& x, const Tti& y) { return x.Pos < y.Pos; });
+      if (!list.empty()) ++present;
+    }
+    if (present == distinct.size() && holds_phrase(idf)) docs.push_back(idf);
+    for (auto& h : held) h.clear();
+  }
   return docs;
 }
 

@@ -271,6 +271,7 @@ class TIndex {
   bool listed_by_phrase_ = false;  // a required phrase holds: every candidate is listed
   std::vector<std::int32_t> phrase_documents_;
   std::int32_t document_ = 0;
+  int phrase_text_reads_ = 0;  // stored texts a phrase check had to read
 
   // Writes ":v" under the key: update, else insert.
   void StoreSetting(std::string_view key, const SqlParam& value);

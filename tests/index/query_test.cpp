@@ -453,6 +453,10 @@ TEST_F(SearchTest, PhrasesAtPositionBoundariesAndBeyondThePostings) {
   for (int i = 0; i < 35; ++i) both += "gamma pad delta ";
   Add("/t/both.txt", both + "gamma delta");
   Add("/t/none.txt", both);
+  // Beyond the postings and beyond the first 16 KB inflated, before the text's end.
+  std::string far;
+  for (int i = 0; i < 35; ++i) far += "kappa pad lambda ";
+  Add("/t/far.txt", far + Pad(6000) + "kappa lambda " + Pad(500));
   Finish();
   ExpectListed({
       {"\"left right\"", "lr.txt (1)"},
@@ -464,6 +468,8 @@ TEST_F(SearchTest, PhrasesAtPositionBoundariesAndBeyondThePostings) {
       {"\"gamma delta\"", "both.txt (1)"},
       {"\"delta gamma delta\"", "both.txt (1)"},
       {"-\"gamma delta\" delta", "none.txt (1)"},
+      {"\"kappa lambda\"", "far.txt (1)"},
+      {"\"lambda lambda\"", "(0)"},
   });
   EXPECT_EQ(Listed("\"delta gamma\"").substr(Listed("\"delta gamma\"").rfind('(')), "(2)");
 }
