@@ -56,6 +56,8 @@ start "$bin/xvexadoc"; sleep 8
 focus "VexaDoc"
 xdotool type --delay 40 "apple"; xdotool key Return; sleep 4
 shot search-results
+xdotool mousemove 764 258 click 1; sleep 3  # "Next" of the page list
+shot search-results-page2
 stop
 
 # 3. A failed run (the index file is not an index) and a cancelled one (a large folder,
