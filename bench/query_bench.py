@@ -20,12 +20,18 @@ excerpts, all runs pooled per class (median / 90th percentile in ms):
 The query semantics differ: ours ranks every document holding any query word (or its
 synonyms), the peers require all words. The helper scripts are the shared ones in
 ../shared/bench beside the repository.
+
+A second table times the query language's forms (bench/query_forms.txt): phrases,
+required and excluded words, prefixes and the folder, extension and date filters, each
+beside the plain query of the same words (ours; budget: the form within 2x of it, median
+and p90) and the peers' nearest query in their own languages.
 """
 import os
 import re
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -52,24 +58,36 @@ def ours(program, index, queries, reps):
     return table
 
 
-def fts5(corpus, work, queries, reps):
+def fts5_db(corpus, work):
     extracted, fts = os.path.join(work, "extracted.db"), os.path.join(work, "fts.db")
     if not os.path.exists(fts):
         subprocess.run([PY, os.path.join(PEERS, "extract_text.py"), corpus, extracted, "2"], check=True)
         subprocess.run([PY, os.path.join(PEERS, "fts5_bench.py"), "build", extracted, fts, "1"], check=True)
     import sqlite3
-    db = sqlite3.connect(fts)
+    return sqlite3.connect(fts)
+
+
+def fts5(corpus, work, queries, reps):
+    return fts5_timed(fts5_db(corpus, work),
+                      [(cls, fts_query(q), None) for cls, q in read_queries(queries)], reps)
+
+
+# The shared statement, with a GLOB on the path for the folder and extension rows.
+SQL_PATH = SQL.replace(" ORDER BY", " AND path GLOB ? ORDER BY")
+
+
+def fts5_timed(db, rows, reps):
     by_class = {}
-    for cls, q in read_queries(queries):
-        fq = fts_query(q)
+    for cls, match, path in rows:
+        sql, args = (SQL, (match,)) if path is None else (SQL_PATH, (match, path))
         for _ in range(reps):
             t0 = time.perf_counter()
-            db.execute(SQL, (fq,)).fetchall()
+            db.execute(sql, args).fetchall()
             by_class.setdefault(cls, []).append((time.perf_counter() - t0) * 1000)
     return {cls: stats(xs) for cls, xs in by_class.items()}
 
 
-def recoll(corpus, work, queries, reps):
+def recoll_db(corpus, work):
     conf = os.path.join(work, "recoll")
     if not os.path.exists(os.path.join(conf, "xapiandb")):
         subprocess.run([PY, os.path.join(PEERS, "recoll_bench.py"), "build", corpus, conf, "1"], check=True)
@@ -81,9 +99,16 @@ def recoll(corpus, work, queries, reps):
         f.write(open(os.path.join(conf, "recoll.conf")).read())
         f.write(f"dbdir = {os.path.join(conf, 'xapiandb')}\nautoSpellRarityThreshold = 2000000000\n")
     from recoll import recoll as rcl
-    db = rcl.connect(confdir=conf2)
+    return rcl.connect(confdir=conf2)
+
+
+def recoll(corpus, work, queries, reps):
+    return recoll_timed(recoll_db(corpus, work), read_queries(queries), reps)
+
+
+def recoll_timed(db, rows, reps):
     by_class = {}
-    for cls, q in read_queries(queries):
+    for cls, q in rows:
         for _ in range(reps):
             t0 = time.perf_counter()
             query = db.query()
@@ -92,6 +117,38 @@ def recoll(corpus, work, queries, reps):
                 query.makedocabstract(d)
             by_class.setdefault(cls, []).append((time.perf_counter() - t0) * 1000)
     return {cls: stats(xs) for cls, xs in by_class.items()}
+
+
+def read_forms(path):
+    """(class, ours, plain, fts5 match, fts5 path glob or None, recoll) per line."""
+    out = []
+    for line in open(path, encoding="utf-8"):
+        if line.strip() and not line.startswith("#"):
+            cls, q, plain, match, glob, rq = line.rstrip("\n").split("\t")
+            out.append((cls, q, plain, match, None if glob == "-" else glob, rq))
+    return out
+
+
+def forms(program, index, corpus, work, reps):
+    rows = read_forms(os.path.join(REPO, "bench", "query_forms.txt"))
+    peers = {"FTS5 + snippet": fts5_timed(fts5_db(corpus, work), [(r[0], r[3], r[4]) for r in rows], reps),
+             "Recoll + abstracts": recoll_timed(recoll_db(corpus, work), [(r[0], r[5]) for r in rows], reps)}
+    with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
+        for cls, q, plain, *_ in rows:
+            f.write(f"form-{cls}\t{q}\nplain-{cls}\t{plain}\n")
+    try:
+        table = ours(program, index, f.name, reps)
+    finally:
+        os.unlink(f.name)
+    print(f"\nquery forms: median / p90 in ms, {reps} runs per query pooled per form")
+    heads = ["form", "plain words", "ratio", *peers]
+    print(f"{'form':10}" + "".join(f"{h:>22}" for h in heads))
+    for cls in sorted({r[0] for r in rows}):
+        form, plain = table[f"form-{cls}"], table[f"plain-{cls}"]
+        cells = ["%.1f / %.1f" % form, "%.1f / %.1f" % plain,
+                 "%.2f / %.2f" % (form[0] / plain[0], form[1] / plain[1]),
+                 *("%.1f / %.1f" % peers[p][cls] for p in peers)]
+        print(f"{cls:10}" + "".join(f"{c:>22}" for c in cells))
 
 
 def main():
@@ -115,6 +172,7 @@ def main():
         row = "".join(f"{'%.1f / %.1f' % results[e][cls]:>22}" if cls in results[e] else f"{'-':>22}"
                       for e in engines)
         print(f"{cls:10}{row}")
+    forms(program, index, corpus, work, reps)
 
 
 if __name__ == "__main__":
