@@ -225,10 +225,6 @@ std::string FilterCondition(const QueryFilters& f) {
   return condition;
 }
 
-bool Holds(const std::vector<std::int32_t>& sorted, std::int32_t id) {
-  return std::binary_search(sorted.begin(), sorted.end(), id);
-}
-
 }  // namespace
 
 void TIndex::Search(std::string_view query, int page) {
@@ -242,8 +238,9 @@ void TIndex::Search(std::string_view query, int page) {
   check_documents_ = false;
   term_ids_.clear();
   required_terms_ = listing_terms_ = 0;
-  listed_by_phrase_ = false;
-  phrase_documents_.clear();
+  phrases_.clear();
+  SqlStatement phrase_body = db_.Prepare("select BODY from Files where IDf=:idf");
+  phrase_body_ = &phrase_body;  // for this search only
 
   const CodePage& codepage = Codepage();
   const char* home = std::getenv("HOME");
@@ -255,9 +252,7 @@ void TIndex::Search(std::string_view query, int page) {
   bool impossible = false;       // a required term that no document can hold
   bool positive = false;         // a term that is not excluded
   bool excluding_terms = false;
-  std::vector<std::int32_t> excluded_ids, required_docs, excluded_docs;
-  bool has_required_docs = false;
-  int phrases = 0, phrase_ms = 0;
+  std::vector<std::int32_t> excluded_ids, excluded_docs;
   phrase_text_reads_ = 0;
   {
     SqlStatement word = db_.Prepare("select IDw,Syn,NN from Words where Kword=:w");
@@ -299,28 +294,19 @@ void TIndex::Search(std::string_view query, int page) {
       }
       if (term.kind == QueryTerm::Kind::kPhrase) {
         const bool found = std::find(own_ids.begin(), own_ids.end(), 0) == own_ids.end();
-        const Clock::time_point phrase_start = Clock::now();
-        const std::vector<std::int32_t> docs =
-            found ? PhraseDocuments(term.tokens, own_ids) : std::vector<std::int32_t>{};
-        phrase_ms += MillisecondsSince(phrase_start);
-        ++phrases;
         if (excluding) {
-          excluded_docs.insert(excluded_docs.end(), docs.begin(), docs.end());
-        } else if (term.role == QueryTerm::Role::kRequired) {
-          if (docs.empty()) impossible = true;
-          required_docs = has_required_docs ? [&] {
-            std::vector<std::int32_t> both;
-            std::set_intersection(required_docs.begin(), required_docs.end(), docs.begin(),
-                                  docs.end(), std::back_inserter(both));
-            return both;
-          }() : docs;
-          has_required_docs = true;
-          listed_by_phrase_ = true;
+          if (found) {
+            const std::vector<std::int32_t> docs = PhraseDocuments(term.tokens, own_ids);
+            excluded_docs.insert(excluded_docs.end(), docs.begin(), docs.end());
+          }
         } else {
-          phrase_documents_.insert(phrase_documents_.end(), docs.begin(), docs.end());
+          // Checked per document as the ranking meets it (DocumentPasses).
+          const bool required = term.role == QueryTerm::Role::kRequired;
+          if (found) phrases_.push_back({term.tokens, own_ids, required});
+          else if (required) impossible = true;
           check_documents_ = true;
         }
-      } else if (!excluding) {
+            } else if (!excluding) {
         const std::uint64_t bit = std::uint64_t{1} << t;
         for (std::size_t i = first; i < into.size(); ++i) term_ids_.push_back({into[i].IDw, bit});
         listing_terms_ |= bit;
@@ -339,7 +325,6 @@ void TIndex::Search(std::string_view query, int page) {
   for (const TwSyn& w : Words) Log.push_back(Format("%s %d=%d", w.KWord.c_str(), w.IDw, w.Syn));
   std::sort(term_ids_.begin(), term_ids_.end(),
             [](const TermIds& a, const TermIds& b) { return a.idw < b.idw; });
-  std::sort(phrase_documents_.begin(), phrase_documents_.end());
   std::sort(excluded_docs.begin(), excluded_docs.end());
   excluded_docs.erase(std::unique(excluded_docs.begin(), excluded_docs.end()), excluded_docs.end());
 
@@ -355,7 +340,6 @@ void TIndex::Search(std::string_view query, int page) {
     restrictions += " and idf not in (select IDf from docs where IDw in (" + IdList(excluded_ids) + "))";
   }
   if (!excluded_docs.empty()) restrictions += " and idf not in (" + IdList(excluded_docs) + ")";
-  if (has_required_docs) restrictions += " and idf in (" + IdList(required_docs) + ")";
   // Filters and excluded terms alone select rather than rank.
   const bool listing = !positive && (!condition.empty() || excluding_terms);
   const std::string paging =
@@ -427,9 +411,8 @@ void TIndex::Search(std::string_view query, int page) {
     files.Reset();
   }
   Log.push_back(Format("Reading page time=%d", MillisecondsSince(page_start)));
-  if (phrases > 0) {
-    Log.push_back(Format("Phrase check time=%d texts read=%d", phrase_ms, phrase_text_reads_));
-  }
+  phrase_body_ = nullptr;
+  if (phrase_text_reads_ > 0) Log.push_back(Format("Phrase texts read=%d", phrase_text_reads_));
 }
 
 bool TIndex::DocumentPasses() {
@@ -442,7 +425,67 @@ bool TIndex::DocumentPasses() {
     while (i < positions_.size() && positions_[i].IDw == idw) ++i;
   }
   if ((held & required_terms_) != required_terms_) return false;
-  return listed_by_phrase_ || (held & listing_terms_) != 0 || Holds(phrase_documents_, document_);
+  bool listed = (held & listing_terms_) != 0;
+  for (const PhraseTerm& phrase : phrases_) {
+    if (listed && !phrase.required) continue;
+    // The phrase's tokens' own positions in this document.
+    phrase_lists_.resize(phrase.ids.size());
+    std::vector<const std::vector<Tti>*> at;
+    bool all = true;
+    for (std::size_t i = 0; i < phrase.ids.size(); ++i) {
+      std::vector<Tti>& list = phrase_lists_[i];
+      list.clear();
+      for (const Tti& t : positions_) {
+        if (t.IDw == phrase.ids[i]) list.push_back(t);
+      }
+      std::sort(list.begin(), list.end(), [](const Tti& x, const Tti& y) { return x.Pos < y.Pos; });
+      all = all && !list.empty();
+      at.push_back(&list);
+    }
+    const bool holds = all && HoldsPhrase(document_, phrase.tokens, at);
+    if (phrase.required && !holds) return false;
+    listed = listed || holds;
+  }
+  return listed;
+}
+
+bool TIndex::HoldsPhrase(std::int32_t idf, const std::vector<std::string>& tokens,
+                         const std::vector<const std::vector<Tti>*>& at) {
+  const auto complete = [&](std::size_t i) { return at[i]->size() < TokList::kMaxPositions; };
+  std::size_t anchor = 0;  // the token whose positions propose the starts
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    if (complete(i) && (!complete(anchor) || at[i]->size() < at[anchor]->size())) anchor = i;
+  }
+  bool unsure = !complete(anchor);
+  std::vector<long> unsure_starts;  // with a complete anchor: the starts to read
+  for (const Tti& a : *at[anchor]) {
+    const long start = static_cast<long>(a.Pos) - static_cast<long>(anchor);
+    if (start < 1) continue;
+    bool all = true, none = false;
+    for (std::size_t i = 0; i < at.size() && !none; ++i) {
+      const long p = start + static_cast<long>(i);
+      const std::vector<Tti>& list = *at[i];
+      const bool in = std::binary_search(list.begin(), list.end(), Tti{static_cast<std::uint16_t>(p), 0, 0, 0},
+                                         [](const Tti& x, const Tti& y) { return x.Pos < y.Pos; });
+      if (in) continue;
+      all = false;
+      if (complete(i) || p <= list.back().Pos) none = true;
+    }
+    if (all) return true;
+    if (!none) {
+      unsure = true;
+      unsure_starts.push_back(start);
+    }
+  }
+  if (!unsure) return false;
+  ++phrase_text_reads_;
+  phrase_body_->BindInt(1, idf);
+  const bool found =
+      phrase_body_->NextRow() && !phrase_body_->IsNull(0) &&
+      (complete(anchor) ? BodyHoldsPhraseAt(phrase_body_->ColumnBlob(0), tokens, unsure_starts)
+                        : BodyHoldsPhrase(phrase_body_->ColumnBlob(0), tokens));
+  phrase_body_->Reset();
+  return found;
 }
 
 std::vector<std::int32_t> TIndex::PhraseDocuments(const std::vector<std::string>& tokens,
@@ -452,50 +495,10 @@ std::vector<std::int32_t> TIndex::PhraseDocuments(const std::vector<std::string>
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
   std::vector<std::int32_t> docs;
   std::vector<std::vector<Tti>> held(distinct.size());  // per distinct id, of one document
-  SqlStatement body = db_.Prepare("select BODY from Files where IDf=:idf");
-
-  // Whether the document whose postings are in `held` holds the phrase. The postings keep
-  // the earliest kMaxPositions positions of a word; the stored text settles the rest.
-  const auto holds_phrase = [&](std::int32_t idf) {
-    std::vector<const std::vector<Tti>*> at(ids.size());
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-      at[i] = &held[std::lower_bound(distinct.begin(), distinct.end(), ids[i]) - distinct.begin()];
-    }
-    const auto complete = [&](std::size_t i) { return at[i]->size() < TokList::kMaxPositions; };
-    std::size_t anchor = 0;  // the token whose positions propose the starts
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-      if (complete(i) && (!complete(anchor) || at[i]->size() < at[anchor]->size())) anchor = i;
-    }
-    bool unsure = !complete(anchor);
-    std::vector<long> unsure_starts;  // with a complete anchor: the starts to read
-    for (const Tti& a : *at[anchor]) {
-      const long start = static_cast<long>(a.Pos) - static_cast<long>(anchor);
-      if (start < 1) continue;
-      bool all = true, none = false;
-      for (std::size_t i = 0; i < ids.size() && !none; ++i) {
-        const long p = start + static_cast<long>(i);
-        const std::vector<Tti>& list = *at[i];
-        const bool in = std::binary_search(list.begin(), list.end(), Tti{static_cast<std::uint16_t>(p), 0, 0, 0},
-                                           [](const Tti& x, const Tti& y) { return x.Pos < y.Pos; });
-        if (in) continue;
-        all = false;
-        if (complete(i) || p <= list.back().Pos) none = true;
-      }
-      if (all) return true;
-      if (!none) {
-        unsure = true;
-        unsure_starts.push_back(start);
-      }
-    }
-    if (!unsure) return false;
-    ++phrase_text_reads_;
-    body.BindInt(1, idf);
-    const bool found = body.NextRow() && !body.IsNull(0) &&
-                       (complete(anchor) ? BodyHoldsPhraseAt(body.ColumnBlob(0), tokens, unsure_starts)
-                                         : BodyHoldsPhrase(body.ColumnBlob(0), tokens));
-    body.Reset();
-    return found;
-  };
+  std::vector<const std::vector<Tti>*> at(ids.size());
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    at[i] = &held[std::lower_bound(distinct.begin(), distinct.end(), ids[i]) - distinct.begin()];
+  }
 
   // The postings are read in word order, as DOCS_K serves them, and grouped by document
   // here: ordering by IDf in SQL would walk the whole of DOCS through DOCS_F.
@@ -527,7 +530,7 @@ std::vector<std::int32_t> TIndex::PhraseDocuments(const std::vector<std::string>
       std::sort(list.begin(), list.end(), [](const Tti& x, const Tti& y) { return x.Pos < y.Pos; });
       if (!list.empty()) ++present;
     }
-    if (present == distinct.size() && holds_phrase(idf)) docs.push_back(idf);
+    if (present == distinct.size() && HoldsPhrase(idf, tokens, at)) docs.push_back(idf);
     for (auto& h : held) h.clear();
   }
   return docs;

@@ -252,6 +252,11 @@ class TIndex {
   // tokens' own word ids.
   std::vector<std::int32_t> PhraseDocuments(const std::vector<std::string>& tokens,
                                             const std::vector<std::int32_t>& ids);
+  // Whether document `idf` holds the tokens side by side, given each token's positions as
+  // its posting keeps them (sorted, not empty). A posting keeps a word's earliest
+  // kMaxPositions positions; the stored text settles what they leave open.
+  bool HoldsPhrase(std::int32_t idf, const std::vector<std::string>& tokens,
+                   const std::vector<const std::vector<Tti>*>& at);
   // Whether the document being scored (positions_, document_) is listed; counts it.
   bool DocumentPasses();
   std::vector<Tti> positions_;
@@ -259,7 +264,7 @@ class TIndex {
   Tdetail detail_;
   // Per-document conditions of the running search, when check_documents_ is set: the
   // terms each word id belongs to (bits, sorted by idw), the terms a document must hold,
-  // the terms any of which lists it, and the documents holding an optional phrase.
+  // the terms any of which lists it, and the phrases.
   struct TermIds {
     std::int32_t idw;
     std::uint64_t terms;
@@ -268,8 +273,14 @@ class TIndex {
   std::vector<TermIds> term_ids_;
   std::uint64_t required_terms_ = 0;
   std::uint64_t listing_terms_ = 0;
-  bool listed_by_phrase_ = false;  // a required phrase holds: every candidate is listed
-  std::vector<std::int32_t> phrase_documents_;
+  struct PhraseTerm {
+    std::vector<std::string> tokens;  // code page
+    std::vector<std::int32_t> ids;    // the tokens' own word ids
+    bool required;
+  };
+  std::vector<PhraseTerm> phrases_;  // phrases that are not excluded
+  std::vector<std::vector<Tti>> phrase_lists_;
+  SqlStatement* phrase_body_ = nullptr;  // a running search's "select BODY" statement
   std::int32_t document_ = 0;
   int phrase_text_reads_ = 0;  // stored texts a phrase check had to read
 
