@@ -11,6 +11,7 @@
 #include "config/profiles.h"
 #include "config/text.h"
 #include "index/tindex.h"
+#include "indexer/index_lock.h"
 #include "index/search_text.h"
 #include "indexer/run_files.h"
 #include "intake/scanner.h"
@@ -126,6 +127,8 @@ void AppendProfileRows(const std::string& folder, const std::string& logsFolder,
     ProfileRow row{name, SettingsCellHtml(profile), profile.ifile, kIndexNotCreated, "", "",
                    ReadLastRun(logsFolder + "/" + name + ".log",
                                logsFolder + "/" + name + "_skipped.html")};
+    if (const auto holder = IndexLock::HeldBy(profile.ifile); holder && holder->kind == "watch")
+      row.watcher = holder->pid;
     std::int64_t size = 0;
     if (FileExists(profile.ifile, &size)) {
       row.size = SizeText(size);

@@ -5,6 +5,8 @@
 // Texts are UTF-8. Thread-safety: none needed; the manager calls these on the GUI thread.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,6 +47,7 @@ struct ProfileRow {
   std::string size;     // SizeText of the index file; empty without one
   std::string nfiles;   // the index's DocumentCount in decimal; empty without one
   LastRun last;         // from LogsFolder()/NAME.log and NAME_skipped.html
+  pid_t watcher = 0;    // the process of `xvexai -watch` keeping the index current, or 0
 };
 
 inline constexpr char kIndexNotCreated[] = "the Index is not created yet";

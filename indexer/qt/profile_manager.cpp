@@ -15,6 +15,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTextDocument>
+#include <QThread>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -30,6 +31,7 @@
 #include "indexer/qt/profile_editor.h"
 #include "indexer/qt/prompts.h"
 #include "indexer/qt/run_window.h"
+#include "indexer/watch_control.h"
 
 namespace vexa {
 namespace {
@@ -144,6 +146,10 @@ Tf_indexes::Tf_indexes(TForm1& editor, Tindexf& runWindow, CommandLineOptions& o
                        QStyle::SP_BrowserReload, &Tf_indexes::RefreshExecute);
   Rebuild = MakeAction(this, "Rebuild", "Rebuild checked indexes from scratch (the highlighted one when none is checked)", "system-run",
                        QStyle::SP_MediaPlay, &Tf_indexes::RebuildExecute);
+  Watch = MakeAction(this, "Start Watching",
+                     "Keep the highlighted or checked indexes current as files change, or stop that",
+                     "document-open-recent", QStyle::SP_FileDialogInfoView,
+                     &Tf_indexes::WatchExecute);
   Delete_index = MakeAction(this, "Delete Index", "Delete cheched Indexes (the highlighted one when none is checked)", "user-trash",
                             QStyle::SP_TrashIcon, &Tf_indexes::Delete_indexExecute);
 
@@ -154,6 +160,8 @@ Tf_indexes::Tf_indexes(TForm1& editor, Tindexf& runWindow, CommandLineOptions& o
   tools->addActions({New, Edit, Delete});
   tools->addSeparator();
   tools->addActions({Refresh, Rebuild, Delete_index});
+  tools->addSeparator();
+  tools->addAction(Watch);
 
   QAction* help = menuBar()->addAction(QStringLiteral("&Help"));
   help->setShortcut(QKeySequence::HelpContents);
@@ -237,6 +245,7 @@ void Tf_indexes::RefreshList() {
   const QSignalBlocker quiet(g);
   g->setRowCount(0);
   lastRuns_.clear();
+  watchers_.clear();
   for (const ProfileRow& row : rows) AddRow(row);
   const int row = RememberedRow >= 0 && RememberedRow < g->rowCount() ? RememberedRow : 0;
   if (g->rowCount() > 0) g->setCurrentCell(row, kProfile);
@@ -253,7 +262,7 @@ void Tf_indexes::AddRow(const ProfileRow& row) {
   mark->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
   mark->setCheckState(Qt::Unchecked);
   g->setItem(r, kMark, mark);
-  const std::string lastRun = LastRunCell(row.last);
+  const std::string lastRun = (row.watcher ? "Watched\n" : "") + LastRunCell(row.last);
   const std::string* texts[] = {&row.profile, &row.content, &lastRun,  &row.ifile,
                                 &row.rebuilt, &row.size,    &row.nfiles};
   for (int column = kProfile; column < kColumns; ++column)
@@ -263,6 +272,7 @@ void Tf_indexes::AddRow(const ProfileRow& row) {
     g->item(r, kLastRun)->setForeground(QColor(0xb3, 0x26, 0x1e));
   g->item(r, kLastRun)->setToolTip(LastRunHtml(row.last));
   lastRuns_.push_back(row.last);
+  watchers_.push_back(row.watcher);
   g->resizeRowToContents(r);
   g->setRowHeight(r, std::max(g->rowHeight(r), 20) + 8);
 }
@@ -278,6 +288,15 @@ std::vector<MarkedProfile> Tf_indexes::MarkedRows() const {
     if (g->item(row, kMark)->checkState() == Qt::Checked)
       marked.push_back({Cell(row, kProfile).toStdString(), Cell(row, kIfile).toStdString()});
   return marked;
+}
+
+std::vector<int> Tf_indexes::TargetRowNumbers() const {
+  std::vector<int> rows;
+  for (int row = 0; row < g->rowCount(); ++row)
+    if (g->item(row, kMark)->checkState() == Qt::Checked) rows.push_back(row);
+  const int current = g->currentRow();
+  if (rows.empty() && current >= 0 && current < g->rowCount()) rows.push_back(current);
+  return rows;
 }
 
 std::vector<MarkedProfile> Tf_indexes::TargetRows() const {
@@ -314,7 +333,13 @@ void Tf_indexes::gSelectCell(int row) {
   lreb->setText(valid ? Text(DisplayDateTime(Cell(row, kRebuilt).toStdString())) : QString());
   lsize->setText(valid ? Cell(row, kSize) : QString());
   lnfiles->setText(valid ? Cell(row, kNfiles) : QString());
-  llast->setText(valid && row < static_cast<int>(lastRuns_.size()) ? LastRunHtml(lastRuns_[row]) : QString());
+  QString last;
+  if (valid && row < static_cast<int>(lastRuns_.size())) {
+    if (watchers_[row])
+      last = QStringLiteral("Watched (process %1): kept current as files change. ").arg(watchers_[row]);
+    last += LastRunHtml(lastRuns_[row]);
+  }
+  llast->setText(last);
   if (valid) RememberedRow = row;
   UpdateActions();
 }
@@ -370,11 +395,39 @@ void Tf_indexes::RebuildExecute() {
 
 void Tf_indexes::Delete_indexExecute() { RunDeletion(&DeleteIndexFiles); }
 
+bool Tf_indexes::AnyTargetWatched() const {
+  for (const int row : TargetRowNumbers()) {
+    if (watchers_[row]) return true;
+  }
+  return false;
+}
+
+void Tf_indexes::WatchExecute() {
+  const bool stop = AnyTargetWatched();
+  try {
+    for (const int row : TargetRowNumbers()) {
+      if (stop && watchers_[row]) {
+        StopWatch(watchers_[row]);
+      } else if (!stop) {
+        StartWatch(ProgramFolder() + "/xvexai", Cell(row, kProfile).toStdString());
+      }
+    }
+  } catch (const std::exception& e) {
+    prompts_.Error(this, Text(e.what()));
+  }
+  // The watch takes its lock once it has loaded its profiles; give it a moment.
+  QThread::msleep(300);
+  RefreshList();
+}
+
 void Tf_indexes::EditUpdate() { Edit->setEnabled(g->rowCount() > 0 && g->currentRow() >= 0); }
 
 void Tf_indexes::RefreshUpdate() {
   const bool targets = !TargetRows().empty();
-  for (QAction* action : {Delete, Refresh, Rebuild, Delete_index}) action->setEnabled(targets);
+  for (QAction* action : {Delete, Refresh, Rebuild, Delete_index, Watch})
+    action->setEnabled(targets);
+  Watch->setText(targets && AnyTargetWatched() ? QStringLiteral("Stop Watching")
+                                               : QStringLiteral("Start Watching"));
 }
 
 void Tf_indexes::UpdateActions() {

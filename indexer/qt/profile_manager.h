@@ -59,6 +59,8 @@ class Tf_indexes : public QMainWindow {
   void RefreshExecute();
   void RebuildExecute();
   void Delete_indexExecute();
+  // Starts the watch of the target rows, or stops it when one of them is watched.
+  void WatchExecute();
   void EditUpdate();
   void RefreshUpdate();
   void Hell1Click();
@@ -73,6 +75,7 @@ class Tf_indexes : public QMainWindow {
   QAction* Refresh;
   QAction* Rebuild;
   QAction* Delete_index;
+  QAction* Watch;  // "Start Watching" / "Stop Watching"
   QTableWidget* g;
   QLabel* lfile;
   QLabel* lreb;
@@ -98,6 +101,8 @@ class Tf_indexes : public QMainWindow {
   std::vector<MarkedProfile> MarkedRows() const;
   // MarkedRows(), or the highlighted row when none is marked.
   std::vector<MarkedProfile> TargetRows() const;
+  std::vector<int> TargetRowNumbers() const;  // the rows of TargetRows()
+  bool AnyTargetWatched() const;
   QString Cell(int row, Column column) const;
   void UpdateActions();
 
@@ -106,6 +111,7 @@ class Tf_indexes : public QMainWindow {
   CommandLineOptions& options_;
   Prompts& prompts_;
   std::vector<LastRun> lastRuns_;  // per row
+  std::vector<pid_t> watchers_;     // per row: the watch's process, or 0
 };
 
 }  // namespace vexa

@@ -2,6 +2,7 @@
 #include "indexer/qt/profile_list.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <deque>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "config/day_count.h"
 #include "config/text.h"
 #include "index/tindex.h"
+#include "indexer/index_lock.h"
 #include "indexer/run_files.h"
 #include "support/temp_home.h"
 
@@ -101,6 +103,19 @@ TEST_F(ProfileListTest, RowsShowEachIndexStateInNameOrder) {
                        "beta|<b>Built</b><br>/docs/beta|beta.db|11.12.2026 10:00:00|" + size + "|0",
                        "gamma|<b>Failed</b><br>/docs/gamma|gamma.db||" + size + "|0",
                    }));
+}
+
+TEST_F(ProfileListTest, AProfileWhoseIndexIsWatchedNamesTheWatchingProcess) {
+  const std::string watched = AddProfile("watched", "Watched");
+  const std::string ran = AddProfile("ran", "Ran");
+  const IndexLock watch(watched, "watch");
+  const IndexLock run(ran, "run");  // a run in progress is no watch
+  std::vector<ProfileRow> rows;
+  AppendProfileRows(ProfilesFolder(), LogsFolder(), rows);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].profile + ":" + std::to_string(rows[0].watcher), "ran:0");
+  EXPECT_EQ(rows[1].profile + ":" + std::to_string(rows[1].watcher),
+            "watched:" + std::to_string(getpid()));
 }
 
 TEST_F(ProfileListTest, TheLastRunIsReadFromTheNewestBlockOfTheLog) {
