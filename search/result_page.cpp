@@ -70,6 +70,8 @@ std::string FirstRunPage(const std::string& program_folder) {
 std::string BuildResultPage(const ResultPageFacts& facts, std::span<const Tsrc> results,
                             std::span<const TwSyn> words) {
   std::string page = PageHead(facts.program_folder);
+  if (facts.window_page && !facts.ignored.empty())
+    page += "<p class=\"asked\">" + HtmlEscape(VisibleControls(facts.ignored)) + "</p>";
   if (facts.record_count == 0) {
     page += "<b>No documents matching your query were found";
     if (facts.index_empty) page += " because the Search Index is not created";
@@ -129,6 +131,7 @@ std::string RenderResultPage(TIndex& index, const std::string& query, int page,
   facts.debug = Config().ReadInteger("Debug", 0);
   facts.window_page = window_page;
   facts.query = query;
+  facts.ignored = IgnoredPartsSentence(index.Ignored);
   return BuildResultPage(facts, index.Results, index.Words);
 }
 

@@ -37,6 +37,8 @@ struct ResultPageFacts {
   // links keep their places from page to page.
   bool window_page = false;
   std::string query;           // the query the page answers, shown when window_page
+  std::string ignored;         // the sentence naming the query's parts read as plain text
+                               // (IgnoredPartsSentence), shown when window_page
 };
 
 // The page list: "Page ", then for each listed page number

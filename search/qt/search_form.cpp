@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "config/folders.h"
+#include "index/search_text.h"
 #include "indexer/qt/elided_label.h"
 #include "indexer/qt/help_about.h"
 #include "search/qt/result_view.h"
@@ -60,6 +62,11 @@ TForm1::TForm1(Shell& shell, QWidget* parent) : QMainWindow(parent) {
   qq_->setFont(bold);
   qq_->setMinimumWidth(260);
   qq_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  qq_->setToolTip(QStringLiteral("<pre>%1</pre>")
+                      .arg(QString::fromStdString(QuerySyntaxHelp()).toHtmlEscaped()));
+  allwords_ = new QCheckBox(tr("&All words"));
+  allwords_->setObjectName("allwords");
+  allwords_->setToolTip(tr("List only documents that hold every word of the query"));
 
   searchb_ = new QPushButton(tr("&Search"));
   searchb_->setObjectName("searchb");
@@ -100,12 +107,13 @@ TForm1::TForm1(Shell& shell, QWidget* parent) : QMainWindow(parent) {
   grid->addLayout(figures, 2, 1, 1, 2);
   grid->setColumnStretch(1, 1);
 
-  // The query box and the Search button on their line, with room below them for the
-  // options of a query; the box shares the width with the Search Area.
+  // The query box and the Search button on their line, the query's options below them;
+  // the box shares the width with the Search Area.
   auto* query = new QGridLayout;
   query->setContentsMargins(0, 0, 0, 0);
   query->addWidget(qq_, 0, 0);
   query->addWidget(searchb_, 0, 1);
+  query->addWidget(allwords_, 1, 0, Qt::AlignLeft | Qt::AlignTop);
   query->setRowStretch(1, 1);
   query->setRowMinimumHeight(1, qq_->sizeHint().height());
 
@@ -171,6 +179,10 @@ void TForm1::SetHistory(const std::vector<std::string>& items, const std::string
 }
 
 std::string TForm1::QueryText() const { return qq_->currentText().toStdString(); }
+
+bool TForm1::AllWords() const { return allwords_->isChecked(); }
+
+void TForm1::SetAllWords(bool checked) { allwords_->setChecked(checked); }
 
 void TForm1::WritePage(const std::string& html) {
   wb_->WritePage(html, Text(ProgramFolder()));

@@ -14,6 +14,7 @@
 
 #include "search/qt/search_window_logic.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -40,6 +41,8 @@ class TForm1 : public QMainWindow, public SearchWindowView {
   void SetIndexFacts(const IndexFacts& facts) override;
   void SetHistory(const std::vector<std::string>& items, const std::string& text) override;
   std::string QueryText() const override;
+  bool AllWords() const override;
+  void SetAllWords(bool checked) override;
   void WritePage(const std::string& html) override;
   void ShowError(const std::string& message) override;
   void ShowErrorDetails(const std::string& message, const std::string& details) override;
@@ -59,6 +62,7 @@ class TForm1 : public QMainWindow, public SearchWindowView {
   void About1Click();
 
   QComboBox* qq_;
+  QCheckBox* allwords_;
   QPushButton* searchb_;
   QComboBox* srca_;
   ElidedLabel* eind_;

@@ -22,6 +22,7 @@ namespace {
 constexpr char kHistoryKey[] = "xvexadoc/qq_Items";
 constexpr char kQueryKey[] = "xvexadoc/qq_Text";
 constexpr char kChosenKey[] = "xvexadoc/srca_ItemIndex";
+constexpr char kAllWordsKey[] = "xvexadoc/allwords_Checked";
 constexpr int kDefaultPageLen = 20;
 
 bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
@@ -92,6 +93,7 @@ void SearchWindowLogic::RestoreProperties() {
   reader.ReadList(kHistoryKey, history_);
   view_.SetHistory(history_, reader.ReadString(kQueryKey, ""));
   chosen_ = reader.ReadInteger(kChosenKey, -1);
+  view_.SetAllWords(reader.ReadInteger(kAllWordsKey, 0) != 0);
 }
 
 void SearchWindowLogic::srcaChange(int position) {
@@ -164,6 +166,7 @@ void SearchWindowLogic::searchbClick() {
     history_ = UpdateHistory(std::move(history_), text);
     view_.SetHistory(history_, text);
   }
+  all_words_ = view_.AllWords();
   RenderPage(text, 1);
 }
 
@@ -173,6 +176,7 @@ void SearchWindowLogic::RenderPage(const std::string& query, int page) {
     // open, and changed the values shown beside the query either way.
     if (index_->FileReplaced()) index_->OpenForSearch();
     ShowIndexFacts();
+    index_->AllWords = all_words_;
     view_.WritePage(RenderResultPage(*index_, query, page, true));
     shown_query_ = query;
     shown_page_ = page;
@@ -239,6 +243,7 @@ void SearchWindowLogic::FormClose() {
       writer.WriteList(kHistoryKey, history_);
       writer.WriteString(kQueryKey, text);
       writer.WriteInteger(kChosenKey, chosen_);
+      writer.WriteInteger(kAllWordsKey, view_.AllWords() ? 1 : 0);
     });
   } catch (const std::exception& error) {
     view_.ShowError(error.what());

@@ -76,6 +76,9 @@ class SearchWindowView {
   virtual void SetHistory(const std::vector<std::string>& items, const std::string& text) = 0;
   // The query box's text as it stands.
   virtual std::string QueryText() const = 0;
+  // The "All words" check box: every plain word of the query required.
+  virtual bool AllWords() const = 0;
+  virtual void SetAllWords(bool checked) = 0;
   // Replaces the page in the HTML view; relative addresses resolve in ProgramFolder().
   virtual void WritePage(const std::string& html) = 0;
   // The standard error box (application title, stop icon).
@@ -151,6 +154,8 @@ class SearchWindowLogic {
   std::vector<std::string> history_;
   int chosen_ = -1;
   bool restored_ = false;
+  // "All words" as the Search button found it; the page links of its pages keep it.
+  bool all_words_ = false;
   // The page on screen: its query, number and index file (shown_query_ only counts
   // while shown_page_ > 0).
   std::string shown_query_;

@@ -82,6 +82,8 @@ class FakeView : public SearchWindowView {
     query = text;
   }
   std::string QueryText() const override { return query; }
+  bool AllWords() const override { return all_words; }
+  void SetAllWords(bool checked) override { all_words = checked; }
   void WritePage(const std::string& html) override { pages.push_back(html); }
   void ShowError(const std::string& message) override { errors.push_back(message); }
   void ShowErrorDetails(const std::string& message, const std::string& details) override {
@@ -98,6 +100,7 @@ class FakeView : public SearchWindowView {
 
   std::vector<std::string> titles, history, pages, errors, messages;
   std::string offered_advice;
+  bool all_words = false;
   bool start_indexer = false;  // the answer to OfferIndexer
   int indexer_starts = 0;
   int clears = 0;  // pages emptied
@@ -380,6 +383,7 @@ TEST_F(SearchWindowTest, StoredPropertiesSurviveARestart) {
     }
     logic->srcaChange(1);
     view_.query = "typed, not searched";
+    view_.all_words = true;
     logic->FormClose();
   }
   std::vector<std::string> stored;
@@ -393,6 +397,31 @@ TEST_F(SearchWindowTest, StoredPropertiesSurviveARestart) {
   EXPECT_EQ(again.query, "typed, not searched");
   EXPECT_EQ(again.chosen, 1);
   EXPECT_EQ(again.facts.file, Path("b.db"));
+  EXPECT_TRUE(again.all_words);
+}
+
+TEST_F(SearchWindowTest, AllWordsAndTheIgnoredPartsOfAQuery) {
+  MakeIndex(Path("z.db"), {{"/d/a.txt", "zebra invoice"}, {"/d/b.txt", "zebra only"}});
+  WriteIndexList({{Path("z.db"), "Z"}});
+  auto logic = Start(view_);
+  view_.query = "zebra invoice";
+  logic->searchbClick();
+  ASSERT_EQ(view_.pages.size(), 1u);
+  EXPECT_NE(view_.pages[0].find("2 documents found"), std::string::npos) << view_.pages[0];
+
+  // Checked: only the document with both words; its page links keep that.
+  view_.all_words = true;
+  logic->searchbClick();
+  EXPECT_NE(view_.pages[1].find("1 documents found"), std::string::npos) << view_.pages[1];
+  view_.all_words = false;
+  logic->DocumentClick({{"page", "1"}});
+  EXPECT_NE(view_.pages[2].find("1 documents found"), std::string::npos) << view_.pages[2];
+
+  // A malformed operator is searched as text, and the page says so.
+  view_.query = "zebra before:2026-13-45";
+  logic->searchbClick();
+  EXPECT_NE(view_.pages[3].find("<p class=\"asked\">Read as plain text: "), std::string::npos)
+      << view_.pages[3];
 }
 
 TEST_F(SearchWindowTest, ConfigRunsTheIndexerAndRefillsTheChooser) {
