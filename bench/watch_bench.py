@@ -22,19 +22,7 @@ import subprocess
 import sys
 import time
 
-PROFILE = """\ufeff<?xml version="1.0" encoding="UTF-8"?>
-<Configuration>
-  <Index>
-    <title>Watch benchmark</title>
-    <ifile>{ifile}</ifile>
-    <items>
-      <Item0><path>{path}</path><incl/><excl/><en>TRUE</en></Item0>
-      <Count>1</Count>
-    </items>
-    <clear_files>1</clear_files>
-  </Index>
-</Configuration>
-"""
+from index_bench import PROFILE  # one profile of one folder, no masks
 
 
 def found(vexaq, ifile, env, word):
