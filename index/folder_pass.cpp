@@ -167,7 +167,11 @@ void TIndex::IndexFolder(const std::string& folder) {
     if (result.code == 0 && !result.text.empty()) {
       if (skip != remembered.end())
         db_.Execute("delete from SKIPPED where FName=:f", {{":f", name}});
-      AddDocument(name, size, result.text, file.Time);
+      if (result.prepared) {
+        StoreDocument(name, size, file.Time, *result.prepared);
+      } else {
+        AddDocument(name, size, result.text, file.Time);
+      }
       ++n;
       ++added;
       if (OnProgress) OnProgress(name, size, file.Time, n, total);

@@ -22,8 +22,16 @@ bool IsAscii(std::string_view text) {
 
 void TIndex::AddDocument(std::string_view name, std::int32_t size, std::string_view text,
                          double date) {
-  const CodePage& codepage = Codepage();
-  TokList words(codepage);
+  PreparedDocument document = PrepareDocument(name, text, Codepage(), compressor_);
+  StoreDocument(name, size, date, document);
+}
+
+TIndex::PreparedDocument TIndex::PrepareDocument(std::string_view name, std::string_view text,
+                                                 const CodePage& codepage,
+                                                 BodyCompressor& compressor) {
+  PreparedDocument document;
+  document.words = std::make_unique<TokList>(codepage);
+  TokList& words = *document.words;
   words.Cut(codepage.FromUtf8(NameWithoutExtension(FileNamePart(name))));
   const int name_tokens = words.TokenCount();
   words.Cut(text);
@@ -31,15 +39,24 @@ void TIndex::AddDocument(std::string_view name, std::int32_t size, std::string_v
 
   // The fingerprint covers the text's tokens alone. They are the tail of `words` unless
   // the token limit cut them short; only then is the text tokenized on its own.
-  std::string fingerprint;
   if (words.TokenCount() < TokList::kMaxTokens) {
-    fingerprint = FingerprintOf(words.JoinedTextFrom(name_tokens + 1));
+    document.fingerprint = FingerprintOf(words.JoinedTextFrom(name_tokens + 1));
   } else {
     TokList content(codepage);
     content.Cut(text);
     content.Finish();
-    fingerprint = content.Fingerprint();
+    document.fingerprint = content.Fingerprint();
   }
+  const std::span<const unsigned char> body = compressor.Compress(words.JoinedText());
+  document.body.assign(body.begin(), body.end());
+  return document;
+}
+
+void TIndex::StoreDocument(std::string_view name, std::int32_t size, double date,
+                           PreparedDocument& prepared) {
+  const CodePage& codepage = Codepage();
+  TokList& words = *prepared.words;
+  const std::string& fingerprint = prepared.fingerprint;
 
   // The same text is stored once; further files with it are duplicates. (The fingerprint
   // holds hex digits only, so it is safe inside the SQL text.)
@@ -55,7 +72,7 @@ void TIndex::AddDocument(std::string_view name, std::int32_t size, std::string_v
     }
   }
 
-  const std::span<const unsigned char> body = compressor_.Compress(words.JoinedText());
+  const std::vector<unsigned char>& body = prepared.body;
 
   SqlStatement insert_file =
       db_.Prepare("INSERT INTO FILES (Fname,Len,DT,NW,NKW,MD5,BODY) VALUES (?1,?2,?3,?4,?5,?6,?7)");

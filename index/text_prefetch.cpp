@@ -11,15 +11,16 @@ TextPrefetch::TextPrefetch(const std::vector<std::string>& paths, std::size_t li
     : paths_(paths),
       limit_(std::min(limit, paths.size())),
       max_chars_(maxChars),
-      main_filter_(codePage, userFilters),
+      codepage_(codePage),
+      main_reader_(codePage, userFilters),
       state_(limit_, State::kOpen),
       wanted_(limit_, 0),
       results_(limit_) {
   workers = std::max(workers, 1u);
   for (unsigned w = 0; w < workers; ++w)
-    worker_filters_.push_back(std::make_unique<TFile_filter>(codePage, userFilters));
-  for (const auto& filter : worker_filters_)
-    workers_.emplace_back([this, &filter = *filter] { Work(filter); });
+    worker_readers_.push_back(std::make_unique<Reader>(codePage, userFilters));
+  for (const auto& reader : worker_readers_)
+    workers_.emplace_back([this, &reader = *reader] { Work(reader); });
 }
 
 TextPrefetch::~TextPrefetch() {
@@ -60,18 +61,27 @@ std::size_t TextPrefetch::NextClaimable() {
   return std::string::npos;
 }
 
-TextPrefetch::Result TextPrefetch::Extract(const TFile_filter& filter, std::size_t i) const {
+TextPrefetch::Result TextPrefetch::Extract(Reader& reader, std::size_t i) const {
   Result result;
   try {
-    result.code = filter.ExtractText(paths_[i], result.text, max_chars_);
+    result.code = reader.filter.ExtractText(paths_[i], result.text, max_chars_);
   } catch (...) {
     result = Result{};
     result.threw = true;
+    return result;
+  }
+  if (result.code == 0 && !result.text.empty()) {
+    try {
+      result.prepared = TIndex::PrepareDocument(paths_[i], result.text, codepage_,
+                                                reader.compressor);
+    } catch (...) {
+      result.prepared.reset();
+    }
   }
   return result;
 }
 
-void TextPrefetch::Work(const TFile_filter& filter) {
+void TextPrefetch::Work(Reader& reader) {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
     std::size_t next = std::string::npos;
@@ -79,7 +89,7 @@ void TextPrefetch::Work(const TFile_filter& filter) {
     if (stop_) return;
     state_[next] = State::kClaimed;
     lock.unlock();
-    Result result = Extract(filter, next);
+    Result result = Extract(reader, next);
     lock.lock();
     results_[next] = std::move(result);
     state_[next] = State::kDone;
@@ -91,33 +101,22 @@ TextPrefetch::Result TextPrefetch::Take(std::size_t i) {
   std::unique_lock<std::mutex> lock(mu_);
   position_ = i;
   changed_.notify_all();
-  for (;;) {
-    if (state_[i] == State::kDone) {
-      position_ = i + 1;
-      changed_.notify_all();
-      return std::move(results_[i]);
-    }
-    // Read the file itself when nobody has started on it; otherwise, rather than wait
-    // for the worker, read a later one.
-    std::size_t next = state_[i] == State::kOpen ? i : NextClaimable();
-    if (next == std::string::npos) {
-      changed_.wait(lock, [&] { return state_[i] == State::kDone; });
-      continue;
-    }
-    state_[next] = State::kClaimed;
+  // Read the file itself when nobody has started on it; otherwise wait for the worker
+  // that has (the pass's thread has its own work: the SQL of the documents).
+  if (state_[i] == State::kOpen) {
+    state_[i] = State::kClaimed;
     lock.unlock();
-    Result result = Extract(main_filter_, next);
+    Result result = Extract(main_reader_, i);
     lock.lock();
-    if (next == i) {
-      state_[i] = State::kDone;
-      position_ = i + 1;
-      changed_.notify_all();
-      return result;
-    }
-    results_[next] = std::move(result);
-    state_[next] = State::kDone;
+    state_[i] = State::kDone;
+    position_ = i + 1;
     changed_.notify_all();
+    return result;
   }
+  changed_.wait(lock, [&] { return state_[i] == State::kDone; });
+  position_ = i + 1;
+  changed_.notify_all();
+  return std::move(results_[i]);
 }
 
 }  // namespace vexa

@@ -3,10 +3,12 @@
 // Text extraction (PDF above all) is the slow part of indexing, and the pass adds
 // documents strictly in list order on its own thread. TextPrefetch runs one worker thread
 // per core that extract the files the pass will want next, up to kAhead files beyond the
-// file the pass is at; while the pass would otherwise wait for a text a worker is still
-// reading, it extracts a later file itself. So every core extracts while the pass adds,
-// and the pass sees exactly the results a plain ExtractText call would give, in its own
-// order. At most kAhead texts wait at a time, so memory stays bounded.
+// file the pass is at; the pass extracts a file itself only when no worker has started on
+// it. So every core extracts while the pass adds, and the pass sees exactly the results a
+// plain ExtractText call would give, in its own order. At most kAhead texts wait at a
+// time, so memory stays bounded. A text is also
+// prepared for the index where it was extracted (tokens, fingerprint, compressed BODY:
+// TIndex::PrepareDocument), so the pass's own thread is left with the SQL.
 //
 // Only files the caller has allowed (Allow/AllowAll) and that lie below the limit it gave
 // are touched, so MaxScan and the files an incremental pass skips are respected; nothing
@@ -22,10 +24,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "index/tindex.h"
 #include "intake/text_filter.h"
 
 namespace vexa {
@@ -39,6 +43,10 @@ class TextPrefetch {
     std::int32_t code = 0;
     std::string text;
     bool threw = false;  // the extraction raised an exception
+    // The document prepared from a text that came with code 0 and is not empty; empty
+    // when there was none, or when preparing it failed (the pass then prepares it again
+    // itself, where the failure is reported).
+    std::optional<TIndex::PreparedDocument> prepared;
   };
 
   // `paths` (outliving the object) are the pass's files in list order; files from
@@ -68,14 +76,23 @@ class TextPrefetch {
 
   // The next file a thread may extract, or npos. REQUIRES: mu_ held.
   std::size_t NextClaimable();
-  Result Extract(const TFile_filter& filter, std::size_t i) const;
-  void Work(const TFile_filter& filter);
+  // A thread's filter and compressor.
+  struct Reader {
+    Reader(const CodePage& codePage, const std::vector<UserFilter>& userFilters)
+        : filter(codePage, userFilters) {}
+    TFile_filter filter;
+    BodyCompressor compressor;
+  };
+
+  Result Extract(Reader& reader, std::size_t i) const;
+  void Work(Reader& reader);
 
   const std::vector<std::string>& paths_;
   const std::size_t limit_;
   const std::size_t max_chars_;
-  TFile_filter main_filter_;
-  std::vector<std::unique_ptr<TFile_filter>> worker_filters_;
+  const CodePage& codepage_;
+  Reader main_reader_;
+  std::vector<std::unique_ptr<Reader>> worker_readers_;
 
   std::mutex mu_;
   std::condition_variable changed_;

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "index/body_compressor.h"
 #include "index/search_ranking.h"
 #include "index/sqlite_db.h"
+#include "intake/tokenizer.h"
 
 namespace vexa {
 
@@ -156,6 +158,24 @@ class TIndex {
   // Throws DatabaseError, or std::runtime_error when compression fails.
   void AddDocument(std::string_view name, std::int32_t size, std::string_view text,
                    double date);
+
+  // What AddDocument makes of a document before it touches the database: its tokens
+  // (name and text), the fingerprint of its text and the compressed BODY. Made on any
+  // thread (PrepareDocument uses no member), stored on the index's (StoreDocument), so
+  // the folder pass prepares documents beside the extraction.
+  struct PreparedDocument {
+    std::unique_ptr<TokList> words;
+    std::string fingerprint;
+    std::vector<unsigned char> body;
+  };
+  // `name` and `text` as for AddDocument, in `codepage`; `compressor` belongs to the
+  // calling thread. Throws std::runtime_error when compression fails.
+  static PreparedDocument PrepareDocument(std::string_view name, std::string_view text,
+                                          const CodePage& codepage, BodyCompressor& compressor);
+  // The rows of a prepared document, as AddDocument writes them. REQUIRES: `prepared`
+  // was made with Codepage(). Throws DatabaseError.
+  void StoreDocument(std::string_view name, std::int32_t size, double date,
+                     PreparedDocument& prepared);
   // Looks the exact name up in FILES, then FILES_S.
   FindResult FindDocument(std::string_view name, std::int32_t size, double date);
   // True when the file must be ingested: unknown, or stored with another size or date
