@@ -38,7 +38,8 @@ std::vector<Query> ReadQueries(const char* path) {
     const std::size_t tab = line.find('\t');
     if (tab == std::string::npos) continue;
     const std::size_t end = line.find('\t', tab + 1);
-    queries.push_back({line.substr(0, tab), line.substr(tab + 1, end == std::string::npos ? end : end - tab - 1)});
+    queries.push_back({line.substr(0, tab),
+                       line.substr(tab + 1, end == std::string::npos ? end : end - tab - 1)});
   }
   return queries;
 }
@@ -90,7 +91,9 @@ int main(int argc, char** argv) {
         char* res = nullptr;
         const auto start = std::chrono::steady_clock::now();
         const uint32_t rc = call(srx, q.words.c_str(), &res);
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
         if (rc != VEXASRV_OK) {
           std::fprintf(stderr, "query_bench: %s\n", vexasrv_last_error());
           return 1;
@@ -111,8 +114,8 @@ int main(int argc, char** argv) {
                   answer.substr(count_at == std::string::npos ? 0 : count_at, 20).c_str());
     }
     for (const auto& [cls, xs] : by_class) {
-      std::printf("table %s %s %zu %.2f %.2f %.2f\n", name, cls.c_str(), xs.size(), Percentile(xs, 50),
-                  Percentile(xs, 90), *std::max_element(xs.begin(), xs.end()));
+      std::printf("table %s %s %zu %.2f %.2f %.2f\n", name, cls.c_str(), xs.size(),
+                  Percentile(xs, 50), Percentile(xs, 90), *std::max_element(xs.begin(), xs.end()));
     }
   }
   vexasrv_srx_destroy(srx);

@@ -1,7 +1,5 @@
 #include "config/codepage.h"
 
-#include "config/utf8.h"
-
 #include <errno.h>
 #include <iconv.h>
 #include <locale.h>
@@ -11,6 +9,8 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+
+#include "config/utf8.h"
 
 namespace vexa {
 namespace {
@@ -90,7 +90,8 @@ CodePage::CodePage(int number) : number_(number) {
     char* outp = reinterpret_cast<char*>(out);
     size_t inleft = 1, outleft = sizeof out;
     iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
-    const bool converted = iconv(cd.get(), &inp, &inleft, &outp, &outleft) != static_cast<size_t>(-1);
+    const bool converted =
+        iconv(cd.get(), &inp, &inleft, &outp, &outleft) != static_cast<size_t>(-1);
     // A multi-byte code page leaves a lead byte incomplete (EINVAL): refuse it, as it
     // could not hold one character per byte.
     if ((b < 0x80 && !converted) || (!converted && errno == EINVAL))

@@ -87,9 +87,9 @@ std::string StoredDateTimeText(double days) {
   if (!IsKnownDayCount(days)) return {};
   const std::tm tm = FieldsOf(days);
   char buffer[64];
-  const int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d",
-                              tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                              tm.tm_min, tm.tm_sec);
+  const int n =
+      std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900,
+                    tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
   return std::string(buffer, static_cast<std::size_t>(n));
 }
 
@@ -153,11 +153,11 @@ double DayCountOfText(std::string_view text) {
   const std::string copy(text);
   if (ParseInThreadLocale(copy, "%x %X", tm) || ParseInNamedLocale("", {"%x %X"}, copy, tm) ||
       ParseInNamedLocale("C",
-                         {"%m/%d/%y %H:%M:%S",       // C
-                          "%m/%d/%Y %I:%M:%S %p",    // en_US
-                          "%d.%m.%Y %H:%M:%S",       // de_DE, ru_RU, pl_PL and kin
-                          "%d/%m/%Y %H:%M:%S",       // fr_FR, es_ES, it_IT and kin
-                          "%d/%m/%y %H:%M:%S"},      // en_GB
+                         {"%m/%d/%y %H:%M:%S",     // C
+                          "%m/%d/%Y %I:%M:%S %p",  // en_US
+                          "%d.%m.%Y %H:%M:%S",     // de_DE, ru_RU, pl_PL and kin
+                          "%d/%m/%Y %H:%M:%S",     // fr_FR, es_ES, it_IT and kin
+                          "%d/%m/%y %H:%M:%S"},    // en_GB
                          copy, tm))
     return DayCountOf(tm);
   return kUnknownDayCount;

@@ -64,7 +64,8 @@ std::string InflateWords(std::span<const unsigned char> body, std::size_t blanks
   std::string text;
   std::size_t found = 0;
   Inflate(body, text, [&](const std::string& t, std::size_t before) {
-    found += static_cast<std::size_t>(std::count(t.begin() + static_cast<std::ptrdiff_t>(before), t.end(), ' '));
+    found += static_cast<std::size_t>(
+        std::count(t.begin() + static_cast<std::ptrdiff_t>(before), t.end(), ' '));
     return found < blanks;
   });
   return text;
@@ -90,7 +91,8 @@ bool BodyHoldsPhrase(std::span<const unsigned char> body, const std::vector<std:
 // `starts` (ascending) on; inflated only as far as the last of them needs.
 bool BodyHoldsPhraseAt(std::span<const unsigned char> body, const std::vector<std::string>& tokens,
                        const std::vector<long>& starts) {
-  const std::string text = InflateWords(body, static_cast<std::size_t>(starts.back()) + tokens.size());
+  const std::string text =
+      InflateWords(body, static_cast<std::size_t>(starts.back()) + tokens.size());
   std::size_t at = 0;  // offset of word number `word`
   long word = 1;
   const auto next = [&] {
@@ -128,8 +130,8 @@ struct TIndex::RankingFunctions {
     const int size = sqlite3_value_bytes(args[2]);
     Index(context).document_ = sqlite3_value_int(args[0]);
     try {
-      AppendPositions({blob, blob ? static_cast<std::size_t>(size) : 0},
-                      sqlite3_value_int(args[1]), Index(context).positions_);
+      AppendPositions({blob, blob ? static_cast<std::size_t>(size) : 0}, sqlite3_value_int(args[1]),
+                      Index(context).positions_);
     } catch (const std::bad_alloc&) {
       sqlite3_result_error_nomem(context);
     }
@@ -141,8 +143,8 @@ struct TIndex::RankingFunctions {
     const bool listed = !index.check_documents_ || index.DocumentPasses();
     try {
       if (listed) {
-        sqlite3_result_int(context, ScoreDocument(index.positions_, index.Words,
-                                                  index.score_work_, index.detail_));
+        sqlite3_result_int(context, ScoreDocument(index.positions_, index.Words, index.score_work_,
+                                                  index.detail_));
       } else {
         sqlite3_result_null(context);  // HAVING drops it; its detail is never read
       }
@@ -164,20 +166,20 @@ struct TIndex::RankingFunctions {
     sqlite3* db = index.db_.Handle();
     const int rc1 =
         sqlite3_create_function(db, "C1X", 3, SQLITE_UTF8, &index, nullptr, Step, Final);
-    const int rc2 = sqlite3_create_function(db, "C2X", 0, SQLITE_UTF8, &index, nullptr,
-                                            DetailStep, DetailFinal);
+    const int rc2 = sqlite3_create_function(db, "C2X", 0, SQLITE_UTF8, &index, nullptr, DetailStep,
+                                            DetailFinal);
     if (rc1 != SQLITE_OK || rc2 != SQLITE_OK) {
-      throw DatabaseError(DatabaseErrorText("Error executing SQL", sqlite3_errcode(db), "C1X",
-                                            sqlite3_errmsg(db)),
-                          sqlite3_errcode(db));
+      throw DatabaseError(
+          DatabaseErrorText("Error executing SQL", sqlite3_errcode(db), "C1X", sqlite3_errmsg(db)),
+          sqlite3_errcode(db));
     }
   }
 };
 
 namespace {
 
-constexpr std::size_t kMaxTerms = 64;    // terms of one query taking part; more are dropped
-constexpr int kPrefixWords = 50;         // words a prefix stands for, the most frequent first
+constexpr std::size_t kMaxTerms = 64;  // terms of one query taking part; more are dropped
+constexpr int kPrefixWords = 50;       // words a prefix stands for, the most frequent first
 
 std::string Quoted(std::string_view text) {
   char* quoted = sqlite3_mprintf("%Q", std::string(text).c_str());
@@ -195,8 +197,9 @@ std::string IdList(const std::vector<std::int32_t>& ids) {
 
 // Characters of a UTF-8 text, as SQLite's substr counts them.
 std::size_t Utf8Length(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(
-      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
 }
 
 // The SQL condition on a file row (columns FName and DT) of the filters; "" without any.
@@ -210,11 +213,13 @@ std::string FilterCondition(const QueryFilters& f) {
   std::vector<std::string> folders, extensions;
   // Names below folder F are exactly those from "F/" up to, not including, "F0".
   for (const std::string& folder : f.folders) {
-    folders.push_back("(FName>=" + Quoted(folder + "/") + " and FName<" + Quoted(folder + "0") + ")");
+    folders.push_back("(FName>=" + Quoted(folder + "/") + " and FName<" + Quoted(folder + "0") +
+                      ")");
   }
   for (const std::string& ext : f.extensions) {
     const std::string dotted = "." + ext;
-    extensions.push_back("lower(substr(FName,-" + std::to_string(Utf8Length(dotted)) + "))=" + Quoted(dotted));
+    extensions.push_back("lower(substr(FName,-" + std::to_string(Utf8Length(dotted)) +
+                         "))=" + Quoted(dotted));
   }
   any_of(folders);
   any_of(extensions);
@@ -249,17 +254,18 @@ void TIndex::Search(std::string_view query, int page) {
   if (parsed.terms.size() > kMaxTerms) parsed.terms.resize(kMaxTerms);
 
   // Looking the terms up. Excluded terms take no part in the score: their ids stay apart.
-  bool impossible = false;       // a required term that no document can hold
-  bool positive = false;         // a term that is not excluded
+  bool impossible = false;  // a required term that no document can hold
+  bool positive = false;    // a term that is not excluded
   bool excluding_terms = false;
   std::vector<std::int32_t> excluded_ids, excluded_docs;
   phrase_text_reads_ = 0;
   {
     SqlStatement word = db_.Prepare("select IDw,Syn,NN from Words where Kword=:w");
-    SqlStatement synonyms = db_.Prepare(
-        "select IDw,Kword,NN from Words where Syn=?1 and IDw<>?2 order by NN desc");
+    SqlStatement synonyms =
+        db_.Prepare("select IDw,Kword,NN from Words where Syn=?1 and IDw<>?2 order by NN desc");
     SqlStatement prefix = db_.Prepare(
-        "select IDw,Kword,NN from Words where Kword>=?1 and Kword<?2 order by NN desc, Kword limit " +
+        "select IDw,Kword,NN from Words where Kword>=?1 and Kword<?2 order by NN desc, Kword "
+        "limit " +
         std::to_string(kPrefixWords));
     TwSynArray excluded, scratch;
     for (std::size_t t = 0; t < parsed.terms.size(); ++t) {
@@ -267,7 +273,9 @@ void TIndex::Search(std::string_view query, int page) {
       const bool excluding = term.role == QueryTerm::Role::kExcluded;
       // An excluded phrase excludes by its documents, not by its words.
       scratch.clear();
-      TwSynArray& into = !excluding ? Words : term.kind == QueryTerm::Kind::kPhrase ? scratch : excluded;
+      TwSynArray& into = !excluding                              ? Words
+                         : term.kind == QueryTerm::Kind::kPhrase ? scratch
+                                                                 : excluded;
       const std::size_t first = into.size();
       std::vector<std::int32_t> own_ids;  // a phrase's tokens' own ids
       if (term.kind == QueryTerm::Kind::kPrefix) {
@@ -302,11 +310,13 @@ void TIndex::Search(std::string_view query, int page) {
         } else {
           // Checked per document as the ranking meets it (DocumentPasses).
           const bool required = term.role == QueryTerm::Role::kRequired;
-          if (found) phrases_.push_back({term.tokens, own_ids, required});
-          else if (required) impossible = true;
+          if (found)
+            phrases_.push_back({term.tokens, own_ids, required});
+          else if (required)
+            impossible = true;
           check_documents_ = true;
         }
-            } else if (!excluding) {
+      } else if (!excluding) {
         const std::uint64_t bit = std::uint64_t{1} << t;
         for (std::size_t i = first; i < into.size(); ++i) term_ids_.push_back({into[i].IDw, bit});
         listing_terms_ |= bit;
@@ -337,7 +347,8 @@ void TIndex::Search(std::string_view query, int page) {
                     " union select IDf from Files_S where " + condition + ")";
   }
   if (!excluded_ids.empty()) {
-    restrictions += " and idf not in (select IDf from docs where IDw in (" + IdList(excluded_ids) + "))";
+    restrictions +=
+        " and idf not in (select IDf from docs where IDw in (" + IdList(excluded_ids) + "))";
   }
   if (!excluded_docs.empty()) restrictions += " and idf not in (" + IdList(excluded_docs) + ")";
   // Filters and excluded terms alone select rather than rank.
@@ -356,26 +367,30 @@ void TIndex::Search(std::string_view query, int page) {
   const Clock::time_point query_start = Clock::now();
   if (listing) {
     // Every file passing the filters, its document listed once, newest file first.
-    const std::string where = "where " + (condition.empty() ? std::string("1") : condition) + restrictions;
+    const std::string where =
+        "where " + (condition.empty() ? std::string("1") : condition) + restrictions;
     const std::string files = "select IDf as idf,DT from Files " + where +
                               " union all select IDf as idf,DT from Files_S " + where;
     SqlStatement count = db_.Prepare("select count(distinct idf) from (" + files + ")");
     if (count.NextRow()) RecordCount = static_cast<int>(count.ColumnInt(0));
     SqlStatement listed = db_.Prepare("select idf,max(DT) as D from (" + files +
                                       ") group by idf order by D desc, idf" + paging);
-    while (listed.NextRow()) rows.push_back({static_cast<std::int32_t>(listed.ColumnInt(0)), 0, Tdetail{}});
+    while (listed.NextRow())
+      rows.push_back({static_cast<std::int32_t>(listed.ColumnInt(0)), 0, Tdetail{}});
   } else if (!impossible) {
     std::string ids;
     for (const TwSyn& w : Words) ids += (ids.empty() ? "" : ",") + std::to_string(w.IDw);
     std::string sql = "select idf,C1X(IDf,IDw,P) as XX, C2X() as RR from docs where IDw in (" +
                       ids + ")" + restrictions + " group by idf" +
-                      (check_documents_ ? " having XX is not null" : "") + " order by XX desc" + paging;
+                      (check_documents_ ? " having XX is not null" : "") + " order by XX desc" +
+                      paging;
     SqlStatement ranking = db_.Prepare(sql);
     while (ranking.NextRow()) {
       PageRow row{static_cast<std::int32_t>(ranking.ColumnInt(0)),
                   static_cast<std::int32_t>(ranking.ColumnInt(1)), Tdetail{}};
       const std::span<const unsigned char> detail = ranking.ColumnBlob(2);
-      if (detail.size() == sizeof(Tdetail)) std::memcpy(&row.detail, detail.data(), sizeof(Tdetail));
+      if (detail.size() == sizeof(Tdetail))
+        std::memcpy(&row.detail, detail.data(), sizeof(Tdetail));
       rows.push_back(row);
     }
   }
@@ -386,9 +401,10 @@ void TIndex::Search(std::string_view query, int page) {
   const Clock::time_point page_start = Clock::now();
   // With filters, a result lists only its files that pass them (column 5).
   const std::string pass = condition.empty() ? "" : ",(" + condition + ")";
-  SqlStatement files = db_.Prepare(
-      "select IDf,Fname,BODY,Len,DT" + pass + " from Files where IDf=:idf UNION ALL "
-      "select IDf,Fname,Null as BODY,Len,DT" + pass + " from Files_S where IDf=:idf");
+  SqlStatement files = db_.Prepare("select IDf,Fname,BODY,Len,DT" + pass +
+                                   " from Files where IDf=:idf UNION ALL "
+                                   "select IDf,Fname,Null as BODY,Len,DT" +
+                                   pass + " from Files_S where IDf=:idf");
   for (std::size_t i = 0; i < rows.size(); ++i) {
     Tsrc& result = Results.emplace_back();
     result.No = static_cast<std::int32_t>(static_cast<std::int64_t>(page - 1) * PageLen + 1 +
@@ -400,11 +416,13 @@ void TIndex::Search(std::string_view query, int page) {
     while (files.NextRow()) {
       if (pass.empty() || files.ColumnInt(5) != 0) {
         result.Files.push_back({std::string(files.ColumnText(1)),
-                                static_cast<std::int32_t>(files.ColumnInt(3)), files.ColumnDouble(4)});
+                                static_cast<std::int32_t>(files.ColumnInt(3)),
+                                files.ColumnDouble(4)});
       }
       if (!files.IsNull(2)) {
         const int p = result.Detail.p1;
-        const std::string body = InflateWords(files.ColumnBlob(2), static_cast<std::size_t>(p) + 25);
+        const std::string body =
+            InflateWords(files.ColumnBlob(2), static_cast<std::size_t>(p) + 25);
         result.Excerpt = codepage.ToUtf8(CutExcerpt(body, p));
       }
     }
@@ -419,8 +437,9 @@ bool TIndex::DocumentPasses() {
   std::uint64_t held = 0;
   for (std::size_t i = 0; i < positions_.size();) {
     const std::int32_t idw = positions_[i].IDw;
-    const auto found = std::lower_bound(term_ids_.begin(), term_ids_.end(), idw,
-                                        [](const TermIds& t, std::int32_t id) { return t.idw < id; });
+    const auto found =
+        std::lower_bound(term_ids_.begin(), term_ids_.end(), idw,
+                         [](const TermIds& t, std::int32_t id) { return t.idw < id; });
     for (auto it = found; it != term_ids_.end() && it->idw == idw; ++it) held |= it->terms;
     while (i < positions_.size() && positions_[i].IDw == idw) ++i;
   }
@@ -465,8 +484,9 @@ bool TIndex::HoldsPhrase(std::int32_t idf, const std::vector<std::string>& token
     for (std::size_t i = 0; i < at.size() && !none; ++i) {
       const long p = start + static_cast<long>(i);
       const std::vector<Tti>& list = *at[i];
-      const bool in = std::binary_search(list.begin(), list.end(), Tti{static_cast<std::uint16_t>(p), 0, 0, 0},
-                                         [](const Tti& x, const Tti& y) { return x.Pos < y.Pos; });
+      const bool in =
+          std::binary_search(list.begin(), list.end(), Tti{static_cast<std::uint16_t>(p), 0, 0, 0},
+                             [](const Tti& x, const Tti& y) { return x.Pos < y.Pos; });
       if (in) continue;
       all = false;
       if (complete(i) || p <= list.back().Pos) none = true;
@@ -520,7 +540,8 @@ std::vector<std::int32_t> TIndex::PhraseDocuments(const std::vector<std::string>
       AppendPositions(postings.ColumnBlob(2), idw, p.positions);
     }
   }
-  std::stable_sort(read.begin(), read.end(), [](const Posting& a, const Posting& b) { return a.idf < b.idf; });
+  std::stable_sort(read.begin(), read.end(),
+                   [](const Posting& a, const Posting& b) { return a.idf < b.idf; });
   for (std::size_t i = 0; i < read.size();) {
     const std::int32_t idf = read[i].idf;
     std::size_t present = 0;

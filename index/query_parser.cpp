@@ -75,7 +75,8 @@ class Parser {
         ++i_;
         if (i_ >= q_.size() || IsBlank(q_[i_])) return;
       } else {
-        AddTerm(QueryTerm::Kind::kPhrase, role, Tokens(q_.substr(i_ + 1, close - i_ - 1), codepage_));
+        AddTerm(QueryTerm::Kind::kPhrase, role,
+                Tokens(q_.substr(i_ + 1, close - i_ - 1), codepage_));
         i_ = close + 1;
         return;
       }
@@ -86,7 +87,9 @@ class Parser {
     i_ = end;
     const std::size_t colon = raw.find(':');
     if (colon != std::string_view::npos && AllAsciiLetters(raw.substr(0, colon))) {
-      if (role == QueryTerm::Role::kOptional && Filter(Lower(raw.substr(0, colon)), raw.substr(colon + 1))) return;
+      if (role == QueryTerm::Role::kOptional &&
+          Filter(Lower(raw.substr(0, colon)), raw.substr(colon + 1)))
+        return;
       Ignore(q_.substr(start, i_ - start));
     }
     Word(role, raw, q_.substr(start, i_ - start));
@@ -103,7 +106,8 @@ class Parser {
       }
       if (value.empty()) return false;
       std::string folder(value);
-      if (folder[0] == '~' && (folder.size() == 1 || folder[1] == '/')) folder = std::string(home_) + folder.substr(1);
+      if (folder[0] == '~' && (folder.size() == 1 || folder[1] == '/'))
+        folder = std::string(home_) + folder.substr(1);
       while (!folder.empty() && folder.back() == '/') folder.pop_back();
       out_.filters.folders.push_back(std::move(folder));
       return true;
@@ -143,7 +147,8 @@ class Parser {
       Ignore(typed);
       raw = stem;
     }
-    for (std::string& t : Tokens(raw, codepage_)) AddTerm(QueryTerm::Kind::kWord, role, {std::move(t)});
+    for (std::string& t : Tokens(raw, codepage_))
+      AddTerm(QueryTerm::Kind::kWord, role, {std::move(t)});
   }
 
   void AddTerm(QueryTerm::Kind kind, QueryTerm::Role role, std::vector<std::string> tokens) {
@@ -196,7 +201,8 @@ std::optional<double> DayCountOfDate(std::string_view text) {
   const auto [y, m, d] = parts;
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  if (y < 1900 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1] + (m == 2 && leap)) return std::nullopt;
+  if (y < 1900 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1] + (m == 2 && leap))
+    return std::nullopt;
   constexpr long kDay1970 = 25569;  // 1970-01-01 as a day count
   return static_cast<double>(DaysFromCivil(y, m, d) + kDay1970);
 }

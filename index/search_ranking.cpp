@@ -171,8 +171,10 @@ std::string MarkWords(std::string_view text, std::span<const TwSyn> words, std::
     const bool looked_up = std::any_of(words.begin(), words.end(), [&](const TwSyn& w) {
       return SameWordIgnoringAsciiCase(word, w.KWord);
     });
-    if (looked_up) out.append(before).append(word).append(after);
-    else out.append(word);
+    if (looked_up)
+      out.append(before).append(word).append(after);
+    else
+      out.append(word);
   };
   std::size_t start = 0;
   for (std::size_t blank; (blank = text.find(' ', start)) != std::string_view::npos;

@@ -7,8 +7,10 @@ namespace vexa {
 
 PagerRange PagerPages(int record_count, int page_len, int page) {
   PagerRange range;
-  range.pages = page_len < 1 ? (record_count > 0 ? 1 : 0)
-                             : static_cast<int>((static_cast<long long>(record_count) + page_len - 1) / page_len);
+  range.pages =
+      page_len < 1
+          ? (record_count > 0 ? 1 : 0)
+          : static_cast<int>((static_cast<long long>(record_count) + page_len - 1) / page_len);
   range.first = std::max(1, page - 5);
   range.last = std::min(range.first + 9, range.pages);
   return range;
@@ -53,12 +55,23 @@ std::string HtmlEscape(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;

@@ -58,11 +58,11 @@ struct Tfrec {
 
 // One result of the page.
 struct Tsrc {
-  std::int32_t No = 0;   // 1-based number of the document in the whole ranking
-  std::int32_t IDf = 0;  // document id
+  std::int32_t No = 0;       // 1-based number of the document in the whole ranking
+  std::int32_t IDf = 0;      // document id
   std::vector<Tfrec> Files;  // the FILES row first, then its FILES_S rows
   std::int32_t Score = 0;
-  std::string Excerpt;   // words around the best window, upper case; empty without a body
+  std::string Excerpt;  // words around the best window, upper case; empty without a body
   Tdetail Detail;
 };
 

@@ -116,9 +116,8 @@ sqlite3_destructor_type Keeping(SqlStatement::Bytes bytes) {
 void SqlStatement::BindText(int index, std::string_view value, Bytes bytes) {
   // A null pointer would bind NULL; an empty text must stay an empty text.
   const char* data = value.data() ? value.data() : "";
-  CheckBind(
-      sqlite3_bind_text64(Checked(), index, data, value.size(), Keeping(bytes), SQLITE_UTF8),
-      "Could not bind string to prepared SQL statement");
+  CheckBind(sqlite3_bind_text64(Checked(), index, data, value.size(), Keeping(bytes), SQLITE_UTF8),
+            "Could not bind string to prepared SQL statement");
 }
 
 void SqlStatement::BindBlob(int index, SqlBlob value, Bytes bytes) {

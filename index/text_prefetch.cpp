@@ -32,7 +32,9 @@ TextPrefetch::~TextPrefetch() {
   for (std::thread& worker : workers_) worker.join();
 }
 
-unsigned TextPrefetch::DefaultWorkers() { return std::max(std::thread::hardware_concurrency(), 1u); }
+unsigned TextPrefetch::DefaultWorkers() {
+  return std::max(std::thread::hardware_concurrency(), 1u);
+}
 
 void TextPrefetch::Allow(std::size_t i, bool wanted) {
   if (i >= limit_) return;
@@ -72,8 +74,8 @@ TextPrefetch::Result TextPrefetch::Extract(Reader& reader, std::size_t i) const 
   }
   if (result.code == 0 && !result.text.empty()) {
     try {
-      result.prepared = TIndex::PrepareDocument(paths_[i], result.text, codepage_,
-                                                reader.compressor);
+      result.prepared =
+          TIndex::PrepareDocument(paths_[i], result.text, codepage_, reader.compressor);
     } catch (...) {
       result.prepared.reset();
     }

@@ -99,9 +99,9 @@ class TextPrefetch {
   std::vector<State> state_;
   std::vector<char> wanted_;
   std::vector<Result> results_;
-  std::size_t allowed_ = 0;  // files below this have been declared
-  std::size_t position_ = 0; // the file the pass is at
-  std::size_t scan_ = 0;     // files below this are claimed, done or unwanted
+  std::size_t allowed_ = 0;   // files below this have been declared
+  std::size_t position_ = 0;  // the file the pass is at
+  std::size_t scan_ = 0;      // files below this are claimed, done or unwanted
   bool stop_ = false;
   std::vector<std::thread> workers_;  // last: started once everything above exists
 };

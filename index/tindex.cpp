@@ -53,19 +53,23 @@ struct SchemaObject {
   const char* create;
 };
 constexpr SchemaObject kSchemaObjects[] = {
-    {"SCB", "CREATE TABLE if not exists SCB (ID INTEGER PRIMARY KEY AUTOINCREMENT, PAR text, "
-            "VAL text)"},
+    {"SCB",
+     "CREATE TABLE if not exists SCB (ID INTEGER PRIMARY KEY AUTOINCREMENT, PAR text, "
+     "VAL text)"},
     {"SCB_PAR", "CREATE INDEX if not exists SCB_PAR on SCB(PAR)"},
-    {"FILES", "CREATE TABLE if not exists FILES (IDf INTEGER PRIMARY KEY AUTOINCREMENT, FName "
-              "text, Len integer, DT DateTime, NW integer, NKW integer, MD5 text, BODY blob)"},
+    {"FILES",
+     "CREATE TABLE if not exists FILES (IDf INTEGER PRIMARY KEY AUTOINCREMENT, FName "
+     "text, Len integer, DT DateTime, NW integer, NKW integer, MD5 text, BODY blob)"},
     {"FILES_FName", "CREATE INDEX if not exists FILES_FName on FILES (FName)"},
     {"FILES_H", "CREATE INDEX if not exists FILES_H on FILES (MD5)"},
-    {"FILES_S", "CREATE TABLE if not exists FILES_S (IDf integer, FName text, Len integer, DT "
-                "DateTime)"},
+    {"FILES_S",
+     "CREATE TABLE if not exists FILES_S (IDf integer, FName text, Len integer, DT "
+     "DateTime)"},
     {"FILES_S_IDf", "CREATE INDEX if not exists FILES_S_IDf on FILES_S (IDf)"},
     {"FILES_S_Fname", "CREATE INDEX if not exists FILES_S_Fname on FILES_S (FName)"},
-    {"WORDS", "CREATE TABLE if not exists WORDS (IDw INTEGER PRIMARY KEY AUTOINCREMENT, NN "
-              "integer, SYN integer, KWord text)"},
+    {"WORDS",
+     "CREATE TABLE if not exists WORDS (IDw INTEGER PRIMARY KEY AUTOINCREMENT, NN "
+     "integer, SYN integer, KWord text)"},
     {"WORDS_K", "CREATE INDEX if not exists WORDS_K on WORDS (KWord)"},
     {"DOCS", "CREATE TABLE if not exists DOCS (IDf integer, IDw integer, P blob)"},
     {"V", kSchema[17]},
@@ -212,9 +216,9 @@ void TIndex::OpenForSearch() {
     db_.SetBusyTimeout(kReaderBusyTimeoutMs);
     db_.Execute("PRAGMA cache_size = 8000");
     const bool complete = !db_.Query(
-                               "select count(*) from sqlite_master where type='table' and "
-                               "upper(name) in ('SCB','FILES','FILES_S','WORDS','DOCS') "
-                               "having count(*)=5")
+                                  "select count(*) from sqlite_master where type='table' and "
+                                  "upper(name) in ('SCB','FILES','FILES_S','WORDS','DOCS') "
+                                  "having count(*)=5")
                                .Eof();
     if (IdentityOf(FileName) != identity_) {
       db_.Close();

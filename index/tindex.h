@@ -113,32 +113,31 @@ class TIndex {
 
   // ---- Run state shared with the indexing run ----------------------------------------
 
-  bool Cancelled = false;          // set by the run's window; tested by the folder pass
-  int MaxScan = 0;                 // most files taken up in one run; 0 = no limit
+  bool Cancelled = false;                 // set by the run's window; tested by the folder pass
+  int MaxScan = 0;                        // most files taken up in one run; 0 = no limit
   std::vector<std::string> IncludeMasks;  // file masks for the file tree scanner
-  int Added = 0;                   // counters, cleared by the run before each profile
+  int Added = 0;                          // counters, cleared by the run before each profile
   int Deleted = 0;
   int Replaced = 0;
   int Scanned = 0;
-  std::string Flags;               // the profile's flags, stored under "Flags"
+  std::string Flags;  // the profile's flags, stored under "Flags"
   // The file is a rebuild that no reader has yet and that an interrupted run discards:
   // maintenance may then keep its journal in memory.
   bool Unpublished = false;
   // Called after each added document of a folder pass: name, size, date, documents
   // added so far in the pass, files listed for the folder.
-  std::function<void(const std::string& name, std::int32_t size, double date, int done,
-                     int total)>
+  std::function<void(const std::string& name, std::int32_t size, double date, int done, int total)>
       OnProgress;
   // Called for a listed file whose text extraction failed or gave no text.
   std::function<void(const std::string& name, std::int32_t code)> OnSkip;
-  std::string PurgeTime;           // duration of the last purge
-  std::string PathTime;            // duration of the run's folder passes
-  std::string ResortTime;          // duration of the last postings rebuild
+  std::string PurgeTime;   // duration of the last purge
+  std::string PathTime;    // duration of the run's folder passes
+  std::string ResortTime;  // duration of the last postings rebuild
 
   // ---- Search settings (used by the query section below) -----------------------------
 
-  int PageLen = 20;                // results per page
-  int SynLimit = 5;                // words looked up per query word, the word included
+  int PageLen = 20;  // results per page
+  int SynLimit = 5;  // words looked up per query word, the word included
 
   // ---- Document ingestion (ingestion.cpp) --------------------------------------------
   // All four expect an open transaction and begin none.
@@ -156,8 +155,7 @@ class TIndex {
   // the scanner reports them, `text` the extracted text in Codepage(). A text equal to
   // a stored document's (same fingerprint) only adds a FILES_S row. Advances Added.
   // Throws DatabaseError, or std::runtime_error when compression fails.
-  void AddDocument(std::string_view name, std::int32_t size, std::string_view text,
-                   double date);
+  void AddDocument(std::string_view name, std::int32_t size, std::string_view text, double date);
 
   // What AddDocument makes of a document before it touches the database: its tokens
   // (name and text), the fingerprint of its text and the compressed BODY. Made on any
@@ -194,8 +192,8 @@ class TIndex {
   // (words without documents dropped), the unused-word clean-up when "Prepare_clrw" is 0,
   // and the synonym groups. OnStage (may be empty) receives the stages 1 to 4. Unless the
   // file is Unpublished, every step keeps the rollback journal on disk, so an interruption
-  // leaves the file as it was before the step or after it. A failed vacuum does not throw: the index is complete,
-  // and MaintainWarning holds the error (empty otherwise).
+  // leaves the file as it was before the step or after it. A failed vacuum does not throw: the
+  // index is complete, and MaintainWarning holds the error (empty otherwise).
   void Maintain(const std::function<void(int stage)>& OnStage);
   std::string MaintainWarning;
   // Rewrites DOCS in IDw order (its indexes are dropped with it); sets ResortTime,
@@ -325,7 +323,7 @@ class TIndex {
 
   SqlDatabase db_;
   const CodePage* codepage_ = nullptr;  // set by Open
-  BodyCompressor compressor_;  // BODY, its state reused across documents
+  BodyCompressor compressor_;           // BODY, its state reused across documents
 };
 
 }  // namespace vexa

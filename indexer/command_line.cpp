@@ -24,11 +24,11 @@ void SetOption(CommandLineOptions& options, std::string_view argument) {
     const char* name;
     bool CommandLineOptions::*flag;
   } kOptions[] = {
-      {"-run", &CommandLineOptions::optRun},    {"-full", &CommandLineOptions::optFull},
-      {"-wait", &CommandLineOptions::optWait},  {"-unv", &CommandLineOptions::optUnv},
+      {"-run", &CommandLineOptions::optRun},       {"-full", &CommandLineOptions::optFull},
+      {"-wait", &CommandLineOptions::optWait},     {"-unv", &CommandLineOptions::optUnv},
       {"-normal", &CommandLineOptions::optNormal}, {"-watch", &CommandLineOptions::optWatch},
-      {"-min", &CommandLineOptions::optMin},    {"-new", &CommandLineOptions::optNew},
-      {"--help", &CommandLineOptions::optHelp}, {"--version", &CommandLineOptions::optVersion},
+      {"-min", &CommandLineOptions::optMin},       {"-new", &CommandLineOptions::optNew},
+      {"--help", &CommandLineOptions::optHelp},    {"--version", &CommandLineOptions::optVersion},
   };
   for (const auto& option : kOptions)
     if (SameIgnoringCase(argument, option.name)) options.*option.flag = true;

@@ -52,9 +52,7 @@ ConsoleView::ConsoleView(std::FILE* out, std::FILE* err, bool progress)
 
 ConsoleView::~ConsoleView() { EndOpenLine(); }
 
-void ConsoleView::Write(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), out_);
-}
+void ConsoleView::Write(const std::string& text) { std::fwrite(text.data(), 1, text.size(), out_); }
 
 void ConsoleView::EndOpenLine() {
   ClearProgress();
@@ -97,7 +95,8 @@ void ConsoleView::ShowProgressText(const std::string& text) {
   std::string shown = text + "  " + last_file_;
   if (shown.size() > kProgressWidth) {
     // Keep the end of the path, where the file name is.
-    shown = text + "  ..." + last_file_.substr(last_file_.size() - (kProgressWidth - text.size() - 5));
+    shown =
+        text + "  ..." + last_file_.substr(last_file_.size() - (kProgressWidth - text.size() - 5));
   }
   Write("\r\033[K" + WithLineBreaks(shown));
   progress_shown_ = true;

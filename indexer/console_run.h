@@ -61,7 +61,7 @@ class ConsoleView : public RunView {
   std::FILE* err_;
   bool progress_;
   IndexingRun* run_ = nullptr;
-  bool line_open_ = false;      // the last line printed has no line end yet
+  bool line_open_ = false;  // the last line printed has no line end yet
   bool progress_shown_ = false;
   std::chrono::steady_clock::time_point next_progress_;
   std::string last_file_;

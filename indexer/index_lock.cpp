@@ -31,8 +31,8 @@ IndexLock::IndexLock(const std::string& ifile, const std::string& kind) {
   const std::string path = LockPath(ifile);
   fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd_ < 0) {
-    throw std::runtime_error("The lock file \"" + path + "\" could not be opened: " +
-                             std::strerror(errno));
+    throw std::runtime_error("The lock file \"" + path +
+                             "\" could not be opened: " + std::strerror(errno));
   }
   if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
@@ -42,8 +42,8 @@ IndexLock::IndexLock(const std::string& ifile, const std::string& kind) {
       throw std::runtime_error("The index \"" + ifile +
                                "\" is being updated by another indexing run");
     }
-    throw std::runtime_error("The lock file \"" + path + "\" could not be locked: " +
-                             std::strerror(error));
+    throw std::runtime_error("The lock file \"" + path +
+                             "\" could not be locked: " + std::strerror(error));
   }
   // Which index it guards (for a person who finds the file), and who holds it.
   if (ftruncate(fd_, 0) == 0) {

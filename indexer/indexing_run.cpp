@@ -285,9 +285,7 @@ void IndexingRun::IndexProfile(const TIndp& profile, const std::string& name,
   const std::int64_t count_at_start = index.DocumentCount();
   index.OnProgress = [this](const std::string& file, std::int32_t size, double time, int added,
                             int total) { ShowProgress(file, size, time, added, total); };
-  index.OnSkip = [this](const std::string& file, std::int32_t code) {
-    AddSkippedFile(file, code);
-  };
+  index.OnSkip = [this](const std::string& file, std::int32_t code) { AddSkippedFile(file, code); };
   index.MaxScan = profile.maxscan;
   index.Flags = profile.flags;
   report_lines_.push_back(SkippedReportHeader(ProgramFolder()));
@@ -322,8 +320,8 @@ void IndexingRun::IndexProfile(const TIndp& profile, const std::string& name,
       continue;
     }
     if (!FolderReadable(item.path)) {
-      AddLogLine("\"" + item.path + "\" - the folder cannot be read (" +
-                 std::strerror(errno) + ")");
+      AddLogLine("\"" + item.path + "\" - the folder cannot be read (" + std::strerror(errno) +
+                 ")");
       errors_ = true;
       continue;
     }
@@ -346,8 +344,8 @@ void IndexingRun::IndexProfile(const TIndp& profile, const std::string& name,
     AddLogLine("Preparing Index ...");
     view_.ShowLastFile("");
     view_.ShowProgressText("");
-    const std::int64_t changed =
-        std::int64_t{index.GetIntSetting("Added_files", 0)} + index.GetIntSetting("Deleted_files", 0);
+    const std::int64_t changed = std::int64_t{index.GetIntSetting("Added_files", 0)} +
+                                 index.GetIntSetting("Deleted_files", 0);
     const bool rebuild = count_at_start == 0 || changed * 100 / count_at_start > 2;
     if (rebuild) {
       index.SetIntSetting("Prepare_clrw", 0);

@@ -35,12 +35,12 @@ class IndexingRun {
  public:
   // How one profile's run ended.
   enum class Outcome {
-    kCompleted,  // ran to the end, maintenance included
+    kCompleted,            // ran to the end, maintenance included
     kCompletedWithErrors,  // ran to the end, but a folder could not be read or the list
                            // of indexes could not be saved (logged)
-    kCancelled,  // the user cancelled; recorded as aborted
-    kNotFound,   // no profile file: one log line, nothing else written
-    kFailed,     // a "Reindexing error"
+    kCancelled,            // the user cancelled; recorded as aborted
+    kNotFound,             // no profile file: one log line, nothing else written
+    kFailed,               // a "Reindexing error"
   };
 
   // `options`: optFull (read at the start of every profile), optUnv (no message box on
@@ -69,8 +69,7 @@ class IndexingRun {
 
   // Receivers handed to the index (after each added document, for each skipped file, at
   // each maintenance stage); public so a view can be driven the same way in tests.
-  void ShowProgress(const std::string& name, std::int32_t size, double time, int added,
-                    int total);
+  void ShowProgress(const std::string& name, std::int32_t size, double time, int added, int total);
   void AddSkippedFile(const std::string& name, std::int32_t code);
   void ShowStage(int stage);
 

@@ -12,7 +12,6 @@
 #include "config/utf8.h"
 #include "index/search_text.h"
 
-
 namespace vexa {
 
 std::vector<std::string> ReadLogLines(const std::string& path) {

@@ -30,10 +30,10 @@ class RunView {
   virtual void ScrollLogToEnd() = 0;
 
   // --- Fields; an empty text clears the field. ---
-  virtual void ShowIndexFile(const std::string& path) = 0;    // `eifile`
-  virtual void ShowFileSize(const std::string& text) = 0;     // `esize`, e.g. "12 Mb"
-  virtual void ShowLastFile(const std::string& name) = 0;     // `lf`
-  virtual void ShowProgressText(const std::string& text) = 0; // `lvp`, e.g. "7/20 (35%)"
+  virtual void ShowIndexFile(const std::string& path) = 0;     // `eifile`
+  virtual void ShowFileSize(const std::string& text) = 0;      // `esize`, e.g. "12 Mb"
+  virtual void ShowLastFile(const std::string& name) = 0;      // `lf`
+  virtual void ShowProgressText(const std::string& text) = 0;  // `lvp`, e.g. "7/20 (35%)"
   // The progress bar `pb`: 0 <= position <= maximum, maximum > 0.
   virtual void ShowProgress(int position, int maximum) = 0;
   // The caption of the button: "Cancel" while profiles run, "Close" when the window

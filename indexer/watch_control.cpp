@@ -36,15 +36,16 @@ void StartWatch(const std::string& program, const std::string& profile) {
   close(report[1]);
   if (child < 0) {
     close(report[0]);
-    throw std::runtime_error(std::string("The watch could not be started: ") + std::strerror(errno));
+    throw std::runtime_error(std::string("The watch could not be started: ") +
+                             std::strerror(errno));
   }
   waitpid(child, nullptr, 0);
   int error = 0;
   const bool failed = read(report[0], &error, sizeof error) == sizeof error;
   close(report[0]);
   if (failed) {
-    throw std::runtime_error("The watch could not be started (" + program + "): " +
-                             std::strerror(error));
+    throw std::runtime_error("The watch could not be started (" + program +
+                             "): " + std::strerror(error));
   }
 }
 

@@ -80,9 +80,9 @@ std::string BuildResultPage(const ResultPageFacts& facts, std::span<const Tsrc> 
     return page + "</body></html>";
   }
 
-  const std::string pages =
-      facts.window_page ? WindowPageList(facts.record_count, facts.page_len, facts.page)
-                        : PageList(facts.record_count, facts.page_len, facts.page);
+  const std::string pages = facts.window_page
+                                ? WindowPageList(facts.record_count, facts.page_len, facts.page)
+                                : PageList(facts.record_count, facts.page_len, facts.page);
   char summary[128];
   std::snprintf(summary, sizeof summary, "%d documents found", facts.record_count);
   char seconds[64];
@@ -116,8 +116,7 @@ std::string BuildResultPage(const ResultPageFacts& facts, std::span<const Tsrc> 
   return page + "</body></html>";
 }
 
-std::string RenderResultPage(TIndex& index, const std::string& query, int page,
-                             bool window_page) {
+std::string RenderResultPage(TIndex& index, const std::string& query, int page, bool window_page) {
   const auto start = std::chrono::steady_clock::now();
   index.Search(query, std::max(page, 1));
   ResultPageFacts facts;

@@ -36,9 +36,9 @@ struct ResultPageFacts {
   // query it answers, and the page list gets Previous and Next links in a layout whose
   // links keep their places from page to page.
   bool window_page = false;
-  std::string query;           // the query the page answers, shown when window_page
-  std::string ignored;         // the sentence naming the query's parts read as plain text
-                               // (IgnoredPartsSentence), shown when window_page
+  std::string query;    // the query the page answers, shown when window_page
+  std::string ignored;  // the sentence naming the query's parts read as plain text
+                        // (IgnoredPartsSentence), shown when window_page
 };
 
 // The page list: "Page ", then for each listed page number

@@ -25,9 +25,15 @@ std::string_view Trim(std::string_view text) {
 // taken alone, as a code point no character has, so it only equals the same byte.
 char32_t NextCodePoint(std::string_view& text) {
   const auto lead = static_cast<unsigned char>(text[0]);
-  const int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3
-                   : (lead >> 3) == 30 ? 4 : 0;
-  char32_t cp = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+  const int length = lead < 0x80         ? 1
+                     : (lead >> 5) == 6  ? 2
+                     : (lead >> 4) == 14 ? 3
+                     : (lead >> 3) == 30 ? 4
+                                         : 0;
+  char32_t cp = length == 1   ? lead
+                : length == 2 ? lead & 0x1F
+                : length == 3 ? lead & 0x0F
+                              : lead & 0x07;
   bool valid = length > 0 && static_cast<std::size_t>(length) <= text.size();
   for (int i = 1; valid && i < length; ++i) {
     const auto next = static_cast<unsigned char>(text[i]);

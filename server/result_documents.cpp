@@ -22,13 +22,16 @@ bool IsSecondsFormat(std::string_view format) {
   for (std::size_t i = 0; i < format.size(); ++i) {
     if (format[i] != '%') continue;
     if (++i < format.size() && format[i] == '%') continue;
-    while (i < format.size() && std::string_view("-+ #0'").find(format[i]) != std::string_view::npos) ++i;
+    while (i < format.size() &&
+           std::string_view("-+ #0'").find(format[i]) != std::string_view::npos)
+      ++i;
     while (i < format.size() && format[i] >= '0' && format[i] <= '9') ++i;
     if (i < format.size() && format[i] == '.') {
       ++i;
       while (i < format.size() && format[i] >= '0' && format[i] <= '9') ++i;
     }
-    if (i >= format.size() || std::string_view("fFeEgGaA").find(format[i]) == std::string_view::npos)
+    if (i >= format.size() ||
+        std::string_view("fFeEgGaA").find(format[i]) == std::string_view::npos)
       return false;
     ++conversions;
   }
@@ -99,17 +102,20 @@ std::string SearchResultHtml(const SearchOutcome& o, const FragmentOptions& opti
   }
 
   // The client's url and the query come from outside: escape them for the attribute.
-  const std::string link_base = HtmlEscape(options.url) + "?q=" + HtmlEscape(UrlEncode(o.query)) + "&np=";
+  const std::string link_base =
+      HtmlEscape(options.url) + "?q=" + HtmlEscape(UrlEncode(o.query)) + "&np=";
   const std::string link_tail = "&isel=" + std::to_string(options.isel) + "\">";
   const auto page_link = [&](int page, const std::string& label) {
     const std::string shown = page == o.npage ? "<b>" + label + "</b>" : label;
-    return "&nbsp;&nbsp;&nbsp;<a href=\"" + link_base + std::to_string(page) + link_tail + shown + "</a>";
+    return "&nbsp;&nbsp;&nbsp;<a href=\"" + link_base + std::to_string(page) + link_tail + shown +
+           "</a>";
   };
   const PagerRange range = PagerPages(o.record_count, o.page_len, o.npage);
   std::string pager = message("pages");
   if (range.first != 1) pager += page_link(1, "1 ...");
   for (int p = range.first; p <= range.last; ++p) pager += page_link(p, std::to_string(p));
-  if (range.last != range.pages) pager += page_link(range.pages, "... " + std::to_string(range.pages));
+  if (range.last != range.pages)
+    pager += page_link(range.pages, "... " + std::to_string(range.pages));
 
   std::string html = "<table width=\"100%\"><tr><td><small><b>" + std::to_string(o.record_count) +
                      "</b> " + FormatSearchTime(message("documents_found"), o.elapsed_ms / 1000.0) +

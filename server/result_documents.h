@@ -25,10 +25,10 @@ namespace vexa {
 
 // What one search left behind, as the documents show it.
 struct SearchOutcome {
-  std::string query;                 // the query as received (UTF-8)
-  int npage = 1;                     // the page asked for, as passed (may be below 1)
-  std::int64_t elapsed_ms = 0;       // duration of the search
-  int record_count = 0;              // documents matched over all pages
+  std::string query;            // the query as received (UTF-8)
+  int npage = 1;                // the page asked for, as passed (may be below 1)
+  std::int64_t elapsed_ms = 0;  // duration of the search
+  int record_count = 0;         // documents matched over all pages
   int page_len = 20;
   std::span<const TwSyn> words;      // the looked-up words
   std::span<const Tsrc> results;     // the page's results in ranking order
@@ -40,9 +40,9 @@ struct SearchOutcome {
 
 // How the fragment links back to the client's page and what it shows besides results.
 struct FragmentOptions {
-  std::string url;        // the client's page; pager links go to url?q=..&np=..&isel=..
-  int isel = 0;           // copied into every pager link
-  int debug = 0;          // above 0: detail lines under results and the log at the end
+  std::string url;  // the client's page; pager links go to url?q=..&np=..&isel=..
+  int isel = 0;     // copied into every pager link
+  int debug = 0;    // above 0: detail lines under results and the log at the end
   // The catalogue text of a key ("pages", "index_refreshed", "documents_found",
   // "not_found", "because_index_empty").
   std::function<std::string(std::string_view key)> message;

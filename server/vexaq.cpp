@@ -73,20 +73,32 @@ Options Parse(int argc, char** argv) {
       return argv[++i];
     };
     const auto output = [&](Output kind) {
-      if (o.output != Output::kListing) throw UsageError{"choose one of --xml, --html and --indexes"};
+      if (o.output != Output::kListing)
+        throw UsageError{"choose one of --xml, --html and --indexes"};
       o.output = kind;
     };
-    if (words_only || arg.empty() || arg[0] != '-') o.words.push_back(arg);
-    else if (arg == "--") words_only = true;
-    else if (arg == "-i") o.index = value();
-    else if (arg == "-p") o.page = Integer(value(), "-p");
-    else if (arg == "--xml") output(Output::kXml);
-    else if (arg == "--html") output(Output::kHtml);
-    else if (arg == "--indexes") output(Output::kIndexes);
-    else if (arg == "--all") o.all_words = true;
-    else if (arg == "--url") o.url = value(), html_only = true;
-    else if (arg == "--isel") o.isel = Integer(value(), "--isel"), html_only = true;
-    else throw UsageError{"unknown option " + arg};
+    if (words_only || arg.empty() || arg[0] != '-')
+      o.words.push_back(arg);
+    else if (arg == "--")
+      words_only = true;
+    else if (arg == "-i")
+      o.index = value();
+    else if (arg == "-p")
+      o.page = Integer(value(), "-p");
+    else if (arg == "--xml")
+      output(Output::kXml);
+    else if (arg == "--html")
+      output(Output::kHtml);
+    else if (arg == "--indexes")
+      output(Output::kIndexes);
+    else if (arg == "--all")
+      o.all_words = true;
+    else if (arg == "--url")
+      o.url = value(), html_only = true;
+    else if (arg == "--isel")
+      o.isel = Integer(value(), "--isel"), html_only = true;
+    else
+      throw UsageError{"unknown option " + arg};
   }
   if (html_only && o.output != Output::kHtml) throw UsageError{"--url and --isel go with --html"};
   if (o.output == Output::kIndexes) {
@@ -154,9 +166,12 @@ int Run(const Options& o) {
   srx.set_index_file(o.index.empty() ? DefaultIndex() : o.index);
   srx.Index().AllWords = o.all_words;
   const std::string query = Joined(o.words);
-  if (o.output == Output::kXml) std::fputs(srx.search_x(query, o.page).c_str(), stdout);
-  else if (o.output == Output::kHtml) std::fputs(srx.search(query, o.page, o.isel, o.url).c_str(), stdout);
-  else PrintListing(srx, o);
+  if (o.output == Output::kXml)
+    std::fputs(srx.search_x(query, o.page).c_str(), stdout);
+  else if (o.output == Output::kHtml)
+    std::fputs(srx.search(query, o.page, o.isel, o.url).c_str(), stdout);
+  else
+    PrintListing(srx, o);
   const std::string ignored = IgnoredPartsSentence(srx.Index().Ignored);
   if (!ignored.empty()) std::fprintf(stderr, "vexaq: %s\n", ignored.c_str());
   return 0;

@@ -55,7 +55,9 @@ vexa::Tsrx& Object(vexasrv_srx_t* srx) {
   return srx->srx;
 }
 
-std::string_view Text(const char* text) { return text ? std::string_view(text) : std::string_view(); }
+std::string_view Text(const char* text) {
+  return text ? std::string_view(text) : std::string_view();
+}
 
 // A copy of `text` in malloc'ed memory, for vexasrv_free.
 char* Duplicate(const std::string& text) {
@@ -86,8 +88,8 @@ vexasrv_srx_t* vexasrv_srx_create(void) {
 
 void vexasrv_srx_destroy(vexasrv_srx_t* srx) { delete srx; }
 
-uint32_t vexasrv_srx_search(vexasrv_srx_t* srx, const char* query, int32_t npage,
-                            int32_t isel, const char* url, char** res) {
+uint32_t vexasrv_srx_search(vexasrv_srx_t* srx, const char* query, int32_t npage, int32_t isel,
+                            const char* url, char** res) {
   if (res) *res = nullptr;
   return Guarded([&] {
     char*& out = Out(res);
@@ -95,8 +97,7 @@ uint32_t vexasrv_srx_search(vexasrv_srx_t* srx, const char* query, int32_t npage
   });
 }
 
-uint32_t vexasrv_srx_search_x(vexasrv_srx_t* srx, const char* query, int32_t npage,
-                              char** res) {
+uint32_t vexasrv_srx_search_x(vexasrv_srx_t* srx, const char* query, int32_t npage, char** res) {
   if (res) *res = nullptr;
   return Guarded([&] {
     char*& out = Out(res);

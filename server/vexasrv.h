@@ -60,14 +60,13 @@ VEXASRV_EXPORT void vexasrv_srx_destroy(vexasrv_srx_t* srx);
  * results with no page marked current). Pager links point to `url` with
  * "?q=<query>&np=<page>&isel=<isel>". When the message catalogue was not found, *res is
  * that error text instead. */
-VEXASRV_EXPORT uint32_t vexasrv_srx_search(vexasrv_srx_t* srx, const char* query,
-                                           int32_t npage, int32_t isel, const char* url,
-                                           char** res);
+VEXASRV_EXPORT uint32_t vexasrv_srx_search(vexasrv_srx_t* srx, const char* query, int32_t npage,
+                                           int32_t isel, const char* url, char** res);
 
 /* The same search; *res is the XML document "Search_Result" (beginning with a UTF-8
  * byte-order mark, lines ending in CR LF). */
-VEXASRV_EXPORT uint32_t vexasrv_srx_search_x(vexasrv_srx_t* srx, const char* query,
-                                             int32_t npage, char** res);
+VEXASRV_EXPORT uint32_t vexasrv_srx_search_x(vexasrv_srx_t* srx, const char* query, int32_t npage,
+                                             char** res);
 
 /* Lists the configuration's indexes whose tag contains `tag` (case-sensitive; "" or NULL
  * selects all). *files is NULL when none is reported, else an array of *count rows in list

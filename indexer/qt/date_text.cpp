@@ -13,7 +13,8 @@ std::string DisplayDateTime(const std::string& stored) {
   const QLocale locale;
   QString date = locale.dateFormat(QLocale::ShortFormat);
   // Many locales write two-digit years in their short form.
-  if (!date.contains(QStringLiteral("yyyy"))) date.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+  if (!date.contains(QStringLiteral("yyyy")))
+    date.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
   // The long time form ends with the time zone, which a local day count does not have.
   QString time = locale.timeFormat(QLocale::LongFormat);
   time.remove(QLatin1Char('t'));

@@ -9,7 +9,8 @@ namespace vexa {
 
 bool DesktopHasApplication(const QString& mime) {
   QProcess query;
-  query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mime});
+  query.start(QStringLiteral("xdg-mime"),
+              {QStringLiteral("query"), QStringLiteral("default"), mime});
   if (!query.waitForStarted(2000)) return true;  // nobody to ask: let the opener decide
   if (!query.waitForFinished(5000)) {
     query.kill();

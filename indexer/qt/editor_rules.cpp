@@ -12,8 +12,8 @@ std::string WithIndexExtension(std::string_view file) {
   std::string result(file);
   if (result.empty()) return result;
   const std::string extension = ExtensionPart(file);
-  const bool isDb = extension.size() == 3 && extension[0] == '.' &&
-                    (extension[1] | 0x20) == 'd' && (extension[2] | 0x20) == 'b';
+  const bool isDb = extension.size() == 3 && extension[0] == '.' && (extension[1] | 0x20) == 'd' &&
+                    (extension[2] | 0x20) == 'b';
   if (!isDb) result += ".db";
   return result;
 }

@@ -121,8 +121,8 @@ QWidget* ShowPageWindow(QWidget* parent, const QString& page) {
     });
     QObject::connect(text, &QTextBrowser::sourceChanged, window, [window, text] {
       const QString title = text->documentTitle();
-      window->setWindowTitle(
-          WindowTitle(title.isEmpty() ? QFileInfo(text->source().toLocalFile()).fileName() : title));
+      window->setWindowTitle(WindowTitle(
+          title.isEmpty() ? QFileInfo(text->source().toLocalFile()).fileName() : title));
     });
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -140,8 +140,9 @@ HelpShown ShowHelpTopic(QWidget* parent, int topic) {
   if (page.isEmpty()) {
     QMessageBox::information(
         parent, ProgramName(),
-        QApplication::translate("Help", "The manual is not installed: no folder \"Doc\" with "
-                                        "its pages was found beside the program."));
+        QApplication::translate("Help",
+                                "The manual is not installed: no folder \"Doc\" with "
+                                "its pages was found beside the program."));
     return HelpShown::kNoManual;
   }
   if (OpenHelpTopic(topic)) return HelpShown::kBrowser;
@@ -173,8 +174,8 @@ void ShowAboutBox(QWidget* parent, const AboutText& text) {
   auto* body = new QLabel(
       QStringLiteral("<h2 style=\"margin-bottom:2px\">%1</h2>"
                      "<p style=\"margin-top:0\">Version %2 (Qt %3)</p><p>%4</p><p>%5</p>")
-          .arg(text.name.toHtmlEscaped(), QStringLiteral(VEXA_VERSION),
-               QLatin1String(qVersion()), text.description.toHtmlEscaped(), links));
+          .arg(text.name.toHtmlEscaped(), QStringLiteral(VEXA_VERSION), QLatin1String(qVersion()),
+               text.description.toHtmlEscaped(), links));
   body->setTextFormat(Qt::RichText);
   body->setWordWrap(true);
   body->setMinimumWidth(340);

@@ -8,8 +8,9 @@
 // in this order, in ProgramFolder/../Doc, ProgramFolder/Doc and
 // ProgramFolder/../share/vexadoc/Doc (ProgramFolder = the running executable's folder).
 // A help topic is a page of that folder and is opened in the user's default browser, or
-// in a manual window of the program's own when there is none; topic 0 is the start page. Every topic page has an element with the id "topicN" at its
-// top, so a link "page.html#topicN" lands there too.
+// in a manual window of the program's own when there is none; topic 0 is the start page. Every
+// topic page has an element with the id "topicN" at its top, so a link "page.html#topicN" lands
+// there too.
 //
 // Thread-safety: call from the GUI thread only (Qt widgets and QDesktopServices).
 #pragma once

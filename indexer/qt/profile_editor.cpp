@@ -302,8 +302,8 @@ bool TForm1::IndexFolderReady() {
                                    " of the index file does not exist. Do you want to create it?")))
     return false;
   if (!std::filesystem::create_directories(folder, error) && error) {
-    prompts_.Error(this, Text("The folder " + folder.string() + " could not be created: " +
-                              error.message()));
+    prompts_.Error(
+        this, Text("The folder " + folder.string() + " could not be created: " + error.message()));
     return false;
   }
   return true;

@@ -10,9 +10,9 @@
 #include "config/paths.h"
 #include "config/profiles.h"
 #include "config/text.h"
+#include "index/search_text.h"
 #include "index/tindex.h"
 #include "indexer/index_lock.h"
-#include "index/search_text.h"
 #include "indexer/run_files.h"
 #include "intake/scanner.h"
 
@@ -101,7 +101,8 @@ std::string LastRunCell(const LastRun& run) {
   static constexpr const char* kEndings[] = {"", "Finished", "Cancelled", "Failed", "Not finished"};
   std::string cell = kEndings[static_cast<int>(run.ending)];
   if (run.skipped > 0)
-    cell += "\n" + std::to_string(run.skipped) + (run.skipped == 1 ? " file" : " files") + " skipped";
+    cell +=
+        "\n" + std::to_string(run.skipped) + (run.skipped == 1 ? " file" : " files") + " skipped";
   return cell;
 }
 
@@ -124,9 +125,14 @@ void AppendProfileRows(const std::string& folder, const std::string& logsFolder,
     TIndp profile;
     profile.LoadProfile(file, "Index");
     const std::string name = ProfileName(file);
-    ProfileRow row{name, SettingsCellHtml(profile), profile.ifile, kIndexNotCreated, "", "",
-                   ReadLastRun(logsFolder + "/" + name + ".log",
-                               logsFolder + "/" + name + "_skipped.html")};
+    ProfileRow row{
+        name,
+        SettingsCellHtml(profile),
+        profile.ifile,
+        kIndexNotCreated,
+        "",
+        "",
+        ReadLastRun(logsFolder + "/" + name + ".log", logsFolder + "/" + name + "_skipped.html")};
     if (const auto holder = IndexLock::HeldBy(profile.ifile); holder && holder->kind == "watch")
       row.watcher = holder->pid;
     std::int64_t size = 0;

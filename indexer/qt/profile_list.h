@@ -83,8 +83,7 @@ using AskUser = std::function<bool(const std::string& question)>;
 // and its entry in the list of indexes; a missing index file only loses its entry. An
 // index file goes with the journal files SQLite may have left beside it. The list is
 // loaded first and saved at the end. Throws what the list's load and save throw.
-void DeleteProfiles(const std::vector<MarkedProfile>& marked, TindexList& list,
-                    const AskUser& ask);
+void DeleteProfiles(const std::vector<MarkedProfile>& marked, TindexList& list, const AskUser& ask);
 
 // Deletes the index files of the marked profiles (Delete_indexExecute): for each, in
 // order, an existing index file is deleted after "Do you really want to remove the Index

@@ -23,8 +23,8 @@
 
 #include "config/folders.h"
 #include "config/profiles.h"
-#include "indexer/command_line.h"
 #include "index/search_text.h"
+#include "indexer/command_line.h"
 #include "indexer/qt/date_text.h"
 #include "indexer/qt/help_about.h"
 #include "indexer/qt/icons.h"
@@ -102,22 +102,27 @@ QString LastRunHtml(const LastRun& run) {
       html = QStringLiteral("Finished (started %1)").arg(started);
       break;
     case Ending::kCancelled:
-      html = QStringLiteral("<span style=\"color:#b3261e\">Cancelled</span> (started %1): the "
-                            "index may lack documents; Refresh completes it").arg(started);
+      html = QStringLiteral(
+                 "<span style=\"color:#b3261e\">Cancelled</span> (started %1): the "
+                 "index may lack documents; Refresh completes it")
+                 .arg(started);
       break;
     case Ending::kFailed:
       html = QStringLiteral("<span style=\"color:#b3261e\">Failed</span> (started %1): %2")
                  .arg(started, Text(HtmlEscape(run.error)));
       break;
     case Ending::kUnfinished:
-      html = QStringLiteral("<span style=\"color:#b3261e\">Not finished</span> (started %1): "
-                            "the indexer stopped during the run").arg(started);
+      html = QStringLiteral(
+                 "<span style=\"color:#b3261e\">Not finished</span> (started %1): "
+                 "the indexer stopped during the run")
+                 .arg(started);
       break;
   }
   if (run.skipped > 0) {
     html += QStringLiteral(" &nbsp; <a href=\"%1\">%2 skipped</a>")
                 .arg(QUrl::fromLocalFile(Text(run.report)).toString().toHtmlEscaped(),
-                     run.skipped == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(run.skipped));
+                     run.skipped == 1 ? QStringLiteral("1 file")
+                                      : QStringLiteral("%1 files").arg(run.skipped));
   }
   return html;
 }
@@ -140,18 +145,23 @@ Tf_indexes::Tf_indexes(TForm1& editor, Tindexf& runWindow, CommandLineOptions& o
   New->setIconText(QStringLiteral("Add"));
   Edit = MakeAction(this, "Edit", "Edit Selected Profile", "document-properties",
                     QStyle::SP_FileDialogDetailedView, &Tf_indexes::EditExecute);
-  Delete = MakeAction(this, "Delete", "Delete checked Profile (the highlighted one when none is checked)", "list-remove",
-                      QStyle::SP_DialogDiscardButton, &Tf_indexes::DeleteExecute);
-  Refresh = MakeAction(this, "Refresh", "Refresh Checked Indexes (the highlighted one when none is checked)", "view-refresh",
-                       QStyle::SP_BrowserReload, &Tf_indexes::RefreshExecute);
-  Rebuild = MakeAction(this, "Rebuild", "Rebuild checked indexes from scratch (the highlighted one when none is checked)", "system-run",
-                       QStyle::SP_MediaPlay, &Tf_indexes::RebuildExecute);
-  Watch = MakeAction(this, "Start Watching",
-                     "Keep the highlighted or checked indexes current as files change, or stop that",
-                     "document-open-recent", QStyle::SP_FileDialogInfoView,
-                     &Tf_indexes::WatchExecute);
-  Delete_index = MakeAction(this, "Delete Index", "Delete cheched Indexes (the highlighted one when none is checked)", "user-trash",
-                            QStyle::SP_TrashIcon, &Tf_indexes::Delete_indexExecute);
+  Delete = MakeAction(this, "Delete",
+                      "Delete checked Profile (the highlighted one when none is checked)",
+                      "list-remove", QStyle::SP_DialogDiscardButton, &Tf_indexes::DeleteExecute);
+  Refresh = MakeAction(this, "Refresh",
+                       "Refresh Checked Indexes (the highlighted one when none is checked)",
+                       "view-refresh", QStyle::SP_BrowserReload, &Tf_indexes::RefreshExecute);
+  Rebuild =
+      MakeAction(this, "Rebuild",
+                 "Rebuild checked indexes from scratch (the highlighted one when none is checked)",
+                 "system-run", QStyle::SP_MediaPlay, &Tf_indexes::RebuildExecute);
+  Watch =
+      MakeAction(this, "Start Watching",
+                 "Keep the highlighted or checked indexes current as files change, or stop that",
+                 "document-open-recent", QStyle::SP_FileDialogInfoView, &Tf_indexes::WatchExecute);
+  Delete_index = MakeAction(this, "Delete Index",
+                            "Delete cheched Indexes (the highlighted one when none is checked)",
+                            "user-trash", QStyle::SP_TrashIcon, &Tf_indexes::Delete_indexExecute);
 
   auto* tools = addToolBar(QStringLiteral("Actions"));
   tools->setMovable(false);
@@ -263,7 +273,7 @@ void Tf_indexes::AddRow(const ProfileRow& row) {
   mark->setCheckState(Qt::Unchecked);
   g->setItem(r, kMark, mark);
   const std::string lastRun = (row.watcher ? "Watched\n" : "") + LastRunCell(row.last);
-  const std::string* texts[] = {&row.profile, &row.content, &lastRun,  &row.ifile,
+  const std::string* texts[] = {&row.profile, &row.content, &lastRun,   &row.ifile,
                                 &row.rebuilt, &row.size,    &row.nfiles};
   for (int column = kProfile; column < kColumns; ++column)
     g->setItem(r, column, new QTableWidgetItem(Text(*texts[column - kProfile])));
@@ -317,9 +327,13 @@ std::vector<std::string> ProfilePaths(const std::vector<MarkedProfile>& rows) {
 
 }  // namespace
 
-std::vector<std::string> Tf_indexes::MarkedProfilePaths() const { return ProfilePaths(MarkedRows()); }
+std::vector<std::string> Tf_indexes::MarkedProfilePaths() const {
+  return ProfilePaths(MarkedRows());
+}
 
-std::vector<std::string> Tf_indexes::TargetProfilePaths() const { return ProfilePaths(TargetRows()); }
+std::vector<std::string> Tf_indexes::TargetProfilePaths() const {
+  return ProfilePaths(TargetRows());
+}
 
 void Tf_indexes::FormShow() {
   for (QLabel* value : {lfile, lreb, lsize, lnfiles, llast}) value->clear();
@@ -336,7 +350,8 @@ void Tf_indexes::gSelectCell(int row) {
   QString last;
   if (valid && row < static_cast<int>(lastRuns_.size())) {
     if (watchers_[row])
-      last = QStringLiteral("Watched (process %1): kept current as files change. ").arg(watchers_[row]);
+      last = QStringLiteral("Watched (process %1): kept current as files change. ")
+                 .arg(watchers_[row]);
     last += LastRunHtml(lastRuns_[row]);
   }
   llast->setText(last);
@@ -386,7 +401,8 @@ void Tf_indexes::RebuildExecute() {
     names += (names.isEmpty() ? QString() : QStringLiteral(", ")) + Text(row.profile);
   if (!prompts_.Confirm(
           this, QStringLiteral("Do you really want to rebuild selected indexes from scratch?\n\n"
-                               "Profiles: %1").arg(names)))
+                               "Profiles: %1")
+                    .arg(names)))
     return;
   options_.optFull = true;
   RefreshExecute();

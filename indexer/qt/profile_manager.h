@@ -35,10 +35,20 @@ class Tf_indexes : public QMainWindow {
 
  public:
   // Grid columns, in order; the last four are hidden.
-  enum Column { kMark = 0, kProfile, kContent, kLastRun, kIfile, kRebuilt, kSize, kNfiles, kColumns };
+  enum Column {
+    kMark = 0,
+    kProfile,
+    kContent,
+    kLastRun,
+    kIfile,
+    kRebuilt,
+    kSize,
+    kNfiles,
+    kColumns
+  };
 
-  Tf_indexes(TForm1& editor, Tindexf& runWindow, CommandLineOptions& options,
-             Prompts& prompts, QWidget* parent = nullptr);
+  Tf_indexes(TForm1& editor, Tindexf& runWindow, CommandLineOptions& options, Prompts& prompts,
+             QWidget* parent = nullptr);
 
   // Fills the grid from the profiles folder, selects RememberedRow when it is a row, else
   // the first row. An unreadable profile or index stops the filling with an error box;
@@ -81,7 +91,7 @@ class Tf_indexes : public QMainWindow {
   QLabel* lreb;
   QLabel* lsize;
   QLabel* lnfiles;
-  QLabel* llast;  // the selected row's last run, with the report link
+  QLabel* llast;      // the selected row's last run, with the report link
   QLabel* emptyNote;  // what to do first, shown while there is no profile
 
  signals:
@@ -111,7 +121,7 @@ class Tf_indexes : public QMainWindow {
   CommandLineOptions& options_;
   Prompts& prompts_;
   std::vector<LastRun> lastRuns_;  // per row
-  std::vector<pid_t> watchers_;     // per row: the watch's process, or 0
+  std::vector<pid_t> watchers_;    // per row: the watch's process, or 0
 };
 
 }  // namespace vexa

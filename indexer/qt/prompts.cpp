@@ -14,8 +14,7 @@ QString BoxTitle() { return QApplication::applicationDisplayName(); }
 }  // namespace
 
 bool Prompts::Confirm(QWidget* parent, const QString& text) {
-  return QMessageBox::question(parent, BoxTitle(), text,
-                               QMessageBox::Yes | QMessageBox::No,
+  return QMessageBox::question(parent, BoxTitle(), text, QMessageBox::Yes | QMessageBox::No,
                                QMessageBox::No) == QMessageBox::Yes;
 }
 

@@ -17,9 +17,8 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QVBoxLayout>
-
-#include <system_error>
 #include <filesystem>
+#include <system_error>
 
 #include "config/text.h"
 #include "indexer/qt/elided_label.h"
@@ -82,7 +81,8 @@ Tindexf::Tindexf(CommandLineOptions& options, Prompts& prompts, QWidget* parent)
   fileRow->setColumnStretch(0, 1);
 
   lvp = new QLabel;
-  lvp->setMinimumWidth(lvp->fontMetrics().horizontalAdvance(QStringLiteral("000000/000000 (100%)")));
+  lvp->setMinimumWidth(
+      lvp->fontMetrics().horizontalAdvance(QStringLiteral("000000/000000 (100%)")));
   pb = new QProgressBar;
   pb->setRange(0, 100);
   pb->setValue(0);
@@ -170,7 +170,7 @@ void Tindexf::ShowProgressText(const std::string& text) {
   lvp->setText(Text(text));
   if (trIcon->isVisible())
     trIcon->setToolTip(text.empty() ? QStringLiteral("VexaDoc Indexer - Reindexing")
-                                : QStringLiteral("VexaDoc Indexer - Reindexing ") + Text(text));
+                                    : QStringLiteral("VexaDoc Indexer - Reindexing ") + Text(text));
 }
 
 void Tindexf::ShowProgress(int position, int maximum) {

@@ -52,9 +52,8 @@ int WindowedIndexer::Run(CommandLineOptions& options) {
     } else {
       runWindow.show();
     }
-    QTimer::singleShot(0, &runWindow, [&] {
-      status = runWindow.Run().RunCommandLineProfiles() ? 0 : 1;
-    });
+    QTimer::singleShot(0, &runWindow,
+                       [&] { status = runWindow.Run().RunCommandLineProfiles() ? 0 : 1; });
     QApplication::exec();
     return status;
   }

@@ -119,8 +119,8 @@ void ResultView::WritePage(const std::string& html, const QString& base_folder) 
   }
   if (!big_pages_) big_pages_ = std::make_unique<QTemporaryDir>();
   QSaveFile file(big_pages_->filePath(QStringLiteral("page.html")));
-  if (!big_pages_->isValid() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-      !file.commit()) {
+  if (!big_pages_->isValid() || !file.open(QIODevice::WriteOnly) ||
+      file.write(bytes) != bytes.size() || !file.commit()) {
     throw std::runtime_error("Can't write the result page: " + file.errorString().toStdString());
   }
   page()->load(QUrl::fromLocalFile(file.fileName()));

@@ -49,8 +49,8 @@ class ResultView : public QWebEngineView {
 
  private:
   std::unique_ptr<ClickBridge> bridge_;
-  QWebChannel* channel_;                        // owned by this widget
-  std::unique_ptr<QTemporaryDir> big_pages_;    // created on the first oversized page
+  QWebChannel* channel_;                      // owned by this widget
+  std::unique_ptr<QTemporaryDir> big_pages_;  // created on the first oversized page
 };
 
 }  // namespace vexa

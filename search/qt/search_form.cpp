@@ -150,7 +150,8 @@ TForm1::TForm1(Shell& shell, QWidget* parent) : QMainWindow(parent) {
 
   connect(searchb_, &QPushButton::clicked, this, &TForm1::searchbClick);
   connect(qq_->lineEdit(), &QLineEdit::returnPressed, this, &TForm1::searchbClick);
-  connect(srca_, &QComboBox::activated, this, [this](int position) { logic_->srcaChange(position); });
+  connect(srca_, &QComboBox::activated, this,
+          [this](int position) { logic_->srcaChange(position); });
   connect(config, &QPushButton::clicked, this, &TForm1::ConfigClick);
   connect(wb_, &ResultView::ElementClicked, this,
           [this](const ElementAttributes& attributes) { logic_->DocumentClick(attributes); });
@@ -184,9 +185,7 @@ bool TForm1::AllWords() const { return allwords_->isChecked(); }
 
 void TForm1::SetAllWords(bool checked) { allwords_->setChecked(checked); }
 
-void TForm1::WritePage(const std::string& html) {
-  wb_->WritePage(html, Text(ProgramFolder()));
-}
+void TForm1::WritePage(const std::string& html) { wb_->WritePage(html, Text(ProgramFolder())); }
 
 void TForm1::ShowError(const std::string& message) {
   QMessageBox::critical(this, QString::fromLatin1(kProductName), Text(message));

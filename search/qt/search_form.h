@@ -52,7 +52,7 @@ class TForm1 : public QMainWindow, public SearchWindowView {
   void StartIndexer() override;
 
  protected:
-  void showEvent(QShowEvent* event) override;   // FormShow
+  void showEvent(QShowEvent* event) override;  // FormShow
   void closeEvent(QCloseEvent* event) override;
 
  private:

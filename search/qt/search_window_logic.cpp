@@ -31,9 +31,9 @@ bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::vector<std::string> UpdateHistory(std::vector<std::string> history,
-                                       const std::string& text) {
-  std::erase_if(history, [&](const std::string& entry) { return SameTextIgnoringCase(entry, text); });
+std::vector<std::string> UpdateHistory(std::vector<std::string> history, const std::string& text) {
+  std::erase_if(history,
+                [&](const std::string& entry) { return SameTextIgnoringCase(entry, text); });
   history.insert(history.begin(), text);
   if (history.size() > kHistoryLength) history.resize(kHistoryLength);
   return history;

@@ -33,8 +33,7 @@ inline constexpr int kHistoryLength = 10;
 
 // The history after a search for `text`: an entry equal to it without regard to case is
 // removed, `text` goes on top, and entries beyond kHistoryLength are dropped.
-std::vector<std::string> UpdateHistory(std::vector<std::string> history,
-                                       const std::string& text);
+std::vector<std::string> UpdateHistory(std::vector<std::string> history, const std::string& text);
 
 // The chooser position after a refill with `usable` entries, when `noted` was chosen
 // before: `noted` stays when it is above 0 and below `usable`; otherwise 0, or -1 (nothing
@@ -57,10 +56,10 @@ inline constexpr char kNoIndexAdvice[] =
 
 // The texts of the four value labels; all empty when no index is open.
 struct IndexFacts {
-  std::string file;      // eind: the index file path
-  std::string rebuilt;   // ereb: the "Indexing_finished" setting
-  std::string size;      // esize: SizeText of the file's size
-  std::string count;     // ecount: DocumentCount in decimal
+  std::string file;     // eind: the index file path
+  std::string rebuilt;  // ereb: the "Indexing_finished" setting
+  std::string size;     // esize: SizeText of the file's size
+  std::string count;    // ecount: DocumentCount in decimal
 
   friend bool operator==(const IndexFacts&, const IndexFacts&) = default;
 };

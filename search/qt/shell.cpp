@@ -1,11 +1,11 @@
 #include "search/qt/shell.h"
 
-#include "indexer/qt/desktop_open.h"
-
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
+
+#include "indexer/qt/desktop_open.h"
 
 namespace vexa {
 

@@ -137,7 +137,7 @@ TEST_F(ConfigStoreTest, SaveThatCannotReachTheDiskIsReported) {
     const char* name;
     const char* file;  // below the home folder
     mode_t folder_mode;
-    bool exists;       // the file exists (mode 0644, owned by the test's user)
+    bool exists;  // the file exists (mode 0644, owned by the test's user)
   } cases[] = {
       {"missing folder", "no-such-folder/x.xml", 0777, false},
       {"folder not writable", "locked/x.xml", 0555, false},
@@ -208,8 +208,7 @@ TEST_F(ConfigStoreTest, CountBeyondTheItemsReadsOnlyTheItems) {
   } cases[] = {
       {"<Item0>a</Item0><Item1>b</Item1><Count>2147483647</Count>", {"a", "b"}},
       {"<Item0>a</Item0><Item2>c</Item2><Count>9</Count>", {"a", "", "c"}},
-      {"<Item0>a</Item0><Item2000000000>z</Item2000000000><Count>2147483647</Count>",
-       {"a", "z"}},
+      {"<Item0>a</Item0><Item2000000000>z</Item2000000000><Count>2147483647</Count>", {"a", "z"}},
       {"<Item0>a</Item0><Item1>b</Item1><Count>1</Count>", {"a"}},
   };
   for (const auto& c : cases) {

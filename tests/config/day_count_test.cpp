@@ -104,10 +104,8 @@ TEST(DayCountOfText, ReadsEveryFormInEveryLocale) {
     const char* writer;  // the locale DateTimeText ran under, or null for the stored form
     const char* text;
   } forms[] = {
-      {nullptr, "2024-03-05 14:07:09"},
-      {"C", "03/05/24 14:07:09"},
-      {"en_US.UTF-8", "03/05/2024 02:07:09 PM"},
-      {"de_DE.UTF-8", "05.03.2024 14:07:09"},
+      {nullptr, "2024-03-05 14:07:09"},          {"C", "03/05/24 14:07:09"},
+      {"en_US.UTF-8", "03/05/2024 02:07:09 PM"}, {"de_DE.UTF-8", "05.03.2024 14:07:09"},
       {"en_GB.UTF-8", "05/03/24 14:07:09"},
   };
   for (const char* reader : {"C", "en_US.UTF-8", "de_DE.UTF-8"}) {

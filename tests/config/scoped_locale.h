@@ -41,8 +41,8 @@ class ScopedLocale {
       const std::string command =
           "localedef -i " + source + " -f UTF-8 '" + own.string() + "' >/dev/null 2>&1";
       // localedef also exits with 1 for mere warnings, having written the locale.
-      const bool built = std::system(command.c_str()) == 0 ||
-                         std::filesystem::exists(own / "LC_TIME", ec);
+      const bool built =
+          std::system(command.c_str()) == 0 || std::filesystem::exists(own / "LC_TIME", ec);
       if (built) std::filesystem::rename(own, folder / name, ec);
       std::filesystem::remove_all(own, ec);
       if (!std::filesystem::exists(folder / name)) return false;

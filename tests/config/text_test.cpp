@@ -118,7 +118,9 @@ TEST(VisibleControls, EscapesControlCharactersOnly) {
       {"\a\b\v\f", "\\a\\b\\v\\f"},
       {"\x1b[31mred\x7f", "\\x1B[31mred\\x7F"},
       {std::string("nul\0end", 7), "nul\\x00end"},
-      {"c1\xC2\x9B" "2J \xC2\xA0nbsp", "c1\\u009B2J \xC2\xA0nbsp"},
+      {"c1\xC2\x9B"
+       "2J \xC2\xA0nbsp",
+       "c1\\u009B2J \xC2\xA0nbsp"},
       {"cut\xC2", "cut\xC2"},
   };
   for (const auto& c : cases) EXPECT_EQ(VisibleControls(c.text), c.shown) << c.shown;

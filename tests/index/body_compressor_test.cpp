@@ -12,9 +12,9 @@ namespace {
 std::vector<unsigned char> OneShot(const std::string& text) {
   std::vector<unsigned char> out(compressBound(text.size()));
   uLongf size = out.size();
-  EXPECT_EQ(compress2(out.data(), &size, reinterpret_cast<const Bytef*>(text.data()),
-                      text.size(), 6),
-            Z_OK);
+  EXPECT_EQ(
+      compress2(out.data(), &size, reinterpret_cast<const Bytef*>(text.data()), text.size(), 6),
+      Z_OK);
   out.resize(size);
   return out;
 }

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -24,8 +24,7 @@ class FolderPassTest : public IndexTest {
  protected:
   void SetUp() override {
     IndexTest::SetUp();
-    index_.OnProgress = [this](const std::string& name, std::int32_t, double, int done,
-                               int total) {
+    index_.OnProgress = [this](const std::string& name, std::int32_t, double, int done, int total) {
       added_.push_back(fs::path(name).filename().string());
       last_progress_ = std::to_string(done) + "/" + std::to_string(total);
       if (done == cancel_at_) index_.Cancelled = true;
@@ -50,7 +49,9 @@ class FolderPassTest : public IndexTest {
     }
     return (home_ / folder).string();
   }
-  std::string Count(const char* table) { return Rows(std::string("select count(*) from ") + table); }
+  std::string Count(const char* table) {
+    return Rows(std::string("select count(*) from ") + table);
+  }
 
   std::vector<std::string> added_, skipped_;  // file names, in the order reported
   std::string last_progress_;

@@ -17,7 +17,7 @@ TEST(SynonymRules, SimilarityScoreAndCandidates) {
     const char *a, *b;
     int score;
   } scores[] = {
-      {"COMPUTER", "COMPUTERS", 94}, {"RUN", "RUNNING", 60}, {"WORK", "WORKS", 88},
+      {"COMPUTER", "COMPUTERS", 94}, {"RUN", "RUNNING", 60},  {"WORK", "WORKS", 88},
       {"WORK", "WORKED", 80},        {"WORK", "WORKING", 72}, {"ABC", "XBC", 0},
       {"SAME", "SAME", 100},
   };
@@ -41,8 +41,9 @@ class MaintainTest : public IndexTest {
     }
     index_.MakeSynonyms();
     // Each word with its head's word, or "-" for no group.
-    return Rows("select w.KWord || ':' || coalesce(h.KWord, '-') from WORDS w "
-                "left join WORDS h on h.IDw = w.SYN order by w.KWord");
+    return Rows(
+        "select w.KWord || ':' || coalesce(h.KWord, '-') from WORDS w "
+        "left join WORDS h on h.IDw = w.SYN order by w.KWord");
   }
 
   std::vector<int> stages_;

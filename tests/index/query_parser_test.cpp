@@ -1,11 +1,12 @@
 // The query language's parser: which terms, filters and ignored parts a typed query gives.
+#include "index/query_parser.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "config/codepage.h"
-#include "index/query_parser.h"
 #include "index/search_text.h"
 
 namespace vexa {
@@ -22,8 +23,11 @@ std::string Describe(std::string_view query, bool all_words = false) {
     std::string part = t.role == QueryTerm::Role::kRequired   ? "+"
                        : t.role == QueryTerm::Role::kExcluded ? "-"
                                                               : "?";
-    part += t.kind == QueryTerm::Kind::kWord ? "W:" : t.kind == QueryTerm::Kind::kPhrase ? "P:" : "X:";
-    for (std::size_t i = 0; i < t.tokens.size(); ++i) part += (i ? "," : "") + codepage.ToUtf8(t.tokens[i]);
+    part += t.kind == QueryTerm::Kind::kWord     ? "W:"
+            : t.kind == QueryTerm::Kind::kPhrase ? "P:"
+                                                 : "X:";
+    for (std::size_t i = 0; i < t.tokens.size(); ++i)
+      part += (i ? "," : "") + codepage.ToUtf8(t.tokens[i]);
     add(part);
   }
   for (const std::string& f : q.filters.folders) add("dir=" + f);
@@ -57,11 +61,13 @@ TEST(QueryParser, TermsAndFilters) {
       {"comp* +ab* -xy*", "?X:COMP +X:AB -X:XY"},
       {"os.pa*", "?W:OS ?X:PA"},
       {"\"\" xy\"two words\"", "?W:XY ?P:TWO,WORDS"},
-      {"dir:~/docs dir:/srv/a/ dir:\"/my folder/x\" dir:~", "dir=/home/u/docs dir=/srv/a dir=/my folder/x dir=/home/u"},
+      {"dir:~/docs dir:/srv/a/ dir:\"/my folder/x\" dir:~",
+       "dir=/home/u/docs dir=/srv/a dir=/my folder/x dir=/home/u"},
       {"ext:PDF ext:.odt DIR:/a", "dir=/a ext=pdf ext=odt"},
       {"after:2026-01-01 before:2026-02-01", "after=46023 before=46054"},
       // Several bounds of one kind: the narrowest holds.
-      {"after:2026-01-01 after:2025-01-01 before:2026-03-01 before:2026-02-01", "after=46023 before=46054"},
+      {"after:2026-01-01 after:2025-01-01 before:2026-03-01 before:2026-02-01",
+       "after=46023 before=46054"},
       {"10:30 12.05.2008", "?W:10:30 ?W:12.05.2008"},
   });
 }
@@ -80,8 +86,9 @@ TEST(QueryParser, MalformedOperatorsAreReadAsText) {
       {"a* x.y*", "ignored=[a*][x.y*]"},
       {"foo_* foo.*", "?W:FOO ?W:FOO ignored=[foo_*][foo.*]"},
       {"title:zebra", "?W:TITLE ?W:ZEBRA ignored=[title:zebra]"},
-      {"after:2026-13-01 before:yesterday", "?W:AFTER ?W:2026-13-01 ?W:BEFORE ?W:YESTERDAY "
-                                            "ignored=[after:2026-13-01][before:yesterday]"},
+      {"after:2026-13-01 before:yesterday",
+       "?W:AFTER ?W:2026-13-01 ?W:BEFORE ?W:YESTERDAY "
+       "ignored=[after:2026-13-01][before:yesterday]"},
       {"dir: ext:", "?W:DIR ?W:EXT ignored=[dir:][ext:]"},
       {"dir:\"/no end", "?W:DIR ?W:NO ?W:END ignored=[dir:][\"]"},
       {"+dir:/tmp -ext:pdf", "+W:DIR +W:TMP -W:EXT -W:PDF ignored=[+dir:/tmp][-ext:pdf]"},
@@ -100,10 +107,13 @@ TEST(QueryParser, DayCountOfDate) {
     const char* text;
     double day;  // 0: not a date
   } cases[] = {
-      {"1900-01-01", 2},      {"1970-01-01", 25569}, {"2026-01-01", 46023}, {"2024-02-29", 45351},
-      {"2000-02-29", 36585},  {"2026-02-29", 0},     {"1900-02-29", 0},     {"2026-13-01", 0},
-      {"2026-04-31", 0},      {"2026-1-01", 0},      {"2026-01-001", 0},    {"1899-12-31", 0},
-      {"2026/01/01", 0},      {"", 0},
+      {"1900-01-01", 2},     {"1970-01-01", 25569},
+      {"2026-01-01", 46023}, {"2024-02-29", 45351},
+      {"2000-02-29", 36585}, {"2026-02-29", 0},
+      {"1900-02-29", 0},     {"2026-13-01", 0},
+      {"2026-04-31", 0},     {"2026-1-01", 0},
+      {"2026-01-001", 0},    {"1899-12-31", 0},
+      {"2026/01/01", 0},     {"", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(DayCountOfDate(c.text).value_or(0), c.day) << c.text;
 }

@@ -20,8 +20,16 @@ TEST(Ranking, ComponentValues) {
     std::size_t n;
     std::int32_t rww;
   };
-  for (const Case& c : std::vector<Case>{{0, 0}, {1, 1257}, {2, 2422}, {3, 3440}, {4, 4296},
-                                         {5, 5000}, {6, 5577}, {7, 6051}, {8, 6444}, {10, 7048}}) {
+  for (const Case& c : std::vector<Case>{{0, 0},
+                                         {1, 1257},
+                                         {2, 2422},
+                                         {3, 3440},
+                                         {4, 4296},
+                                         {5, 5000},
+                                         {6, 5577},
+                                         {7, 6051},
+                                         {8, 6444},
+                                         {10, 7048}}) {
     EXPECT_EQ(OccurrenceScore(c.n), c.rww) << "N=" << c.n;
   }
   struct Gap {
@@ -35,8 +43,14 @@ TEST(Ranking, ComponentValues) {
     int first;
     std::int32_t rwp;
   };
-  for (const Start& c : std::vector<Start>{
-           {1, 10000}, {3, 10000}, {4, 9999}, {50, 9763}, {100, 9066}, {799, 17}, {800, 0}, {20000, 0}}) {
+  for (const Start& c : std::vector<Start>{{1, 10000},
+                                           {3, 10000},
+                                           {4, 9999},
+                                           {50, 9763},
+                                           {100, 9066},
+                                           {799, 17},
+                                           {800, 0},
+                                           {20000, 0}}) {
     EXPECT_EQ(PositionScore(c.first), c.rwp) << "first=" << c.first;
   }
 }
@@ -73,21 +87,29 @@ TEST(Ranking, ScoreDocumentCases) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"worked example", {{1, {3, 50}}, {2, {4}}},
+      {"worked example",
+       {{1, {3, 50}}, {2, {4}}},
        "172960 p1=3 dw=1 k=2 h=4 nn=2 RW1=9900 RWP=10000 RWH=10000 RWW=3440"},
-      {"one typed word: RWP(p) + 11257", {{2, {50}}},
+      {"one typed word: RWP(p) + 11257",
+       {{2, {50}}},
        "21020 p1=50 dw=0 k=1 h=2 nn=1 RW1=0 RWP=9763 RWH=10000 RWW=1257"},
-      {"one word through a synonym: RWP(p) + 6257", {{3, {50}}},
+      {"one word through a synonym: RWP(p) + 6257",
+       {{3, {50}}},
        "16020 p1=50 dw=0 k=1 h=1 nn=1 RW1=0 RWP=9763 RWH=5000 RWW=1257"},
-      {"position 800 and beyond adds nothing", {{1, {900}}},
+      {"position 800 and beyond adds nothing",
+       {{1, {900}}},
        "11257 p1=900 dw=0 k=1 h=2 nn=1 RW1=0 RWP=0 RWH=10000 RWW=1257"},
-      {"equal windows: the later one wins", {{1, {1, 3}}},
+      {"equal windows: the later one wins",
+       {{1, {1, 3}}},
        "22422 p1=3 dw=0 k=1 h=2 nn=1 RW1=0 RWP=10000 RWH=10000 RWW=2422"},
-      {"a window stops before a group it already holds", {{1, {1, 2}}, {2, {3}}},
+      {"a window stops before a group it already holds",
+       {{1, {1, 2}}, {2, {3}}},
        "172960 p1=2 dw=1 k=2 h=4 nn=2 RW1=9900 RWP=10000 RWH=10000 RWW=3440"},
-      {"a word and its synonym are one group", {{1, {5}}, {3, {6}}},
+      {"a word and its synonym are one group",
+       {{1, {5}}, {3, {6}}},
        "22420 p1=5 dw=0 k=1 h=2 nn=1 RW1=0 RWP=9998 RWH=10000 RWW=2422"},
-      {"the mean gap of three words is the span over two", {{1, {10}}, {2, {20}}, {4, {30}}},
+      {"the mean gap of three words is the span over two",
+       {{1, {10}}, {2, {20}}, {4, {30}}},
        "277110 p1=10 dw=20 k=3 h=6 nn=3 RW1=3679 RWP=9992 RWH=10000 RWW=3440"},
       {"no positions", {{1, {}}}, "0 p1=0 dw=0 k=0 h=0 nn=0 RW1=0 RWP=0 RWH=0 RWW=0"},
   };
@@ -186,7 +208,8 @@ class SearchTest : public test::IndexTest {
     std::string out;
     for (const Tsrc& r : index_.Results) {
       if (!out.empty()) out += ' ';
-      out += std::to_string(r.No) + ":" + r.Files.at(0).FName.substr(3) + ":" + std::to_string(r.Score);
+      out += std::to_string(r.No) + ":" + r.Files.at(0).FName.substr(3) + ":" +
+             std::to_string(r.Score);
     }
     return out;
   }
@@ -199,8 +222,8 @@ class SearchTest : public test::IndexTest {
     for (const Tsrc& r : index_.Results) {
       std::string files;
       for (const Tfrec& f : r.Files) {
-        const std::string name = f.FName.starts_with(home) ? "~" + f.FName.substr(home.size())
-                                                            : f.FName.substr(3);
+        const std::string name =
+            f.FName.starts_with(home) ? "~" + f.FName.substr(home.size()) : f.FName.substr(3);
         files += (files.empty() ? "" : "+") + name;
       }
       out += files + " ";
@@ -271,12 +294,14 @@ TEST_F(SearchTest, TypedWordSynonymAndRepeatedWord) {
 
 TEST_F(SearchTest, PagesOfFortyFiveDocuments) {
   for (int i = 1; i <= 45; ++i) {
-    Add("/t/" + std::string(i < 10 ? "d0" : "d") + std::to_string(i) + ".txt", Pad(10 * i) + "gamma");
+    Add("/t/" + std::string(i < 10 ? "d0" : "d") + std::to_string(i) + ".txt",
+        Pad(10 * i) + "gamma");
   }
   Finish();
   const auto names = [&] {
     std::string out;
-    for (const Tsrc& r : index_.Results) out += std::to_string(r.No) + "=" + r.Files[0].FName.substr(3, 3) + " ";
+    for (const Tsrc& r : index_.Results)
+      out += std::to_string(r.No) + "=" + r.Files[0].FName.substr(3, 3) + " ";
     return out;
   };
   index_.Search("gamma", 1);
@@ -337,7 +362,8 @@ TEST_F(SearchTest, DuplicatesNonAsciiWordsAndLongTexts) {
   ASSERT_EQ(index_.Results.size(), 1u);
   EXPECT_EQ(index_.Results[0].Detail.p1, 3990);
   EXPECT_EQ(index_.Results[0].Excerpt.substr(0, 11), "W3985 W3986");
-  EXPECT_EQ(index_.Results[0].Excerpt.substr(index_.Results[0].Excerpt.size() - 12), "W4000 NEEDLE");
+  EXPECT_EQ(index_.Results[0].Excerpt.substr(index_.Results[0].Excerpt.size() - 12),
+            "W4000 NEEDLE");
 }
 
 // A word typed as it stands in a document finds it: the query's characters are mapped as
@@ -546,7 +572,8 @@ TEST_F(SearchTest, PrefixesTakeTheFiftyMostFrequentWords) {
 
 TEST_F(SearchTest, RequiredTermsCountAndPageWhatPasses) {
   for (int i = 1; i <= 25; ++i) {
-    Add("/t/g" + std::to_string(100 + i).substr(1) + ".txt", Pad(i) + (i % 2 ? "gamma delta" : "gamma"));
+    Add("/t/g" + std::to_string(100 + i).substr(1) + ".txt",
+        Pad(i) + (i % 2 ? "gamma delta" : "gamma"));
   }
   Finish();
   index_.PageLen = 5;

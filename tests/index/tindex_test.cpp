@@ -112,7 +112,6 @@ TEST_F(IndexTest, NewIndexRecordsTheConfiguredCodePageAndKeepsIt) {
   EXPECT_EQ(index_.Codepage().Number(), 1252);
 }
 
-
 // The schema as sqlite_master lists it, statements included: a repaired file must read
 // exactly like a new one (a renamed table is named in quotes, as after every rebuild of
 // the postings).
@@ -123,8 +122,10 @@ std::string SchemaOf(const std::string& file) {
   SqlTable rows = index.Database().Query(
       "select type, name, sql from sqlite_master where name not like 'sqlite%' order by name");
   std::string out;
-  for (; !rows.Eof(); rows.Next()) out += rows.Text(0) + " " + rows.Text(1) + ": " + rows.Text(2) + "\n";
-  for (std::size_t at; (at = out.find("\"DOCS\"")) != std::string::npos;) out.replace(at, 6, "DOCS");
+  for (; !rows.Eof(); rows.Next())
+    out += rows.Text(0) + " " + rows.Text(1) + ": " + rows.Text(2) + "\n";
+  for (std::size_t at; (at = out.find("\"DOCS\"")) != std::string::npos;)
+    out.replace(at, 6, "DOCS");
   return out;
 }
 
@@ -175,7 +176,8 @@ TEST_F(IndexTest, FilesOfOtherKindsAreNeverOpenedOrDeleted) {
       index.Open(recreate);
       ADD_FAILURE() << recreate;
     } catch (const std::runtime_error& error) {
-      EXPECT_EQ(error.what(), "The file \"" + file + "\" is not an index file; it was left as it is");
+      EXPECT_EQ(error.what(),
+                "The file \"" + file + "\" is not an index file; it was left as it is");
     }
   }
   EXPECT_EQ(test::ReadFile(file), "my own notes, not an index");

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 class RecordingView : public RunView {
  public:
   std::vector<std::string> log, boxes;
-  int progress_calls = 0;  // progress texts shown (not cleared)
+  int progress_calls = 0;          // progress texts shown (not cleared)
   std::function<void()> on_input;  // runs inside ProcessPendingInput
 
   void ClearLog() override { log.clear(); }
@@ -63,7 +63,9 @@ class IndexingRunTest : public ::testing::Test {
     SaveProfile();
   }
 
-  void Write(const std::string& rel, const std::string& text) { test::WriteFile(root_ / rel, text); }
+  void Write(const std::string& rel, const std::string& text) {
+    test::WriteFile(root_ / rel, text);
+  }
   void SaveProfile() { profile_.SaveProfile(ProfilePath("test")); }
   IndexingRun::Outcome Run() { return run_.RunProfile(ProfilePath("test")); }
   std::string Log() const {
@@ -104,16 +106,24 @@ TEST_F(IndexingRunTest, FullThenIncrementalRunsKeepTheIndexInStep) {
   ASSERT_EQ(Run(), IndexingRun::Outcome::kCompleted) << Log();
   EXPECT_EQ(Log(),
             "Executing profile test\n"
-            "Full Reindexing, index file is  " + profile_.ifile + "\n"
-            "Clearing index from unexisted files ... - Done\n"
-            "... " + (root_ / "a").string() + "\n"
-            "... " + (root_ / "b").string() + "\n"
-            "... " + (root_ / "c").string() + "\n"
-            "Preparing Index ... - Done\n"
-            "\n"
-            "Indexing finished\n"
-            "6 files were scanned, 6 files were added to index\n"
-            "\n");
+            "Full Reindexing, index file is  " +
+                profile_.ifile +
+                "\n"
+                "Clearing index from unexisted files ... - Done\n"
+                "... " +
+                (root_ / "a").string() +
+                "\n"
+                "... " +
+                (root_ / "b").string() +
+                "\n"
+                "... " +
+                (root_ / "c").string() +
+                "\n"
+                "Preparing Index ... - Done\n"
+                "\n"
+                "Indexing finished\n"
+                "6 files were scanned, 6 files were added to index\n"
+                "\n");
   EXPECT_EQ(Setting("Index_broken"), "0");
   EXPECT_NE(Setting("Indexing_finished"), "");
 
@@ -147,7 +157,8 @@ TEST_F(IndexingRunTest, FullThenIncrementalRunsKeepTheIndexInStep) {
   const auto lines = ReadLogLines(LogFile());
   std::vector<std::string> heads;
   for (const auto& line : lines)
-    if (line.starts_with("Full") || line.starts_with("Incremental")) heads.push_back(line.substr(0, 4));
+    if (line.starts_with("Full") || line.starts_with("Incremental"))
+      heads.push_back(line.substr(0, 4));
   EXPECT_EQ(heads, (std::vector<std::string>{"Incr", "Incr", "Full"}));
   EXPECT_TRUE(lines[0].starts_with("------------------ Indexing started "));
 }
@@ -201,17 +212,16 @@ TEST_F(IndexingRunTest, SkippedFilesAreReportedWithEscapedNames) {
   ASSERT_EQ(Run(), IndexingRun::Outcome::kCompleted);
   const auto lines = ReadLogLines(LogsFolder() + "/test_skipped.html");
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0],
-            "<html><head><link rel=\"stylesheet\" href=\"file://" + ProgramFolder() +
-                "/CSS/style.css\"></head><body><h2>The list of skipped files</h2><hr>"
-                "<table class=\"w\">");
+  EXPECT_EQ(lines[0], "<html><head><link rel=\"stylesheet\" href=\"file://" + ProgramFolder() +
+                          "/CSS/style.css\"></head><body><h2>The list of skipped files</h2><hr>"
+                          "<table class=\"w\">");
   std::vector<std::string> rows(lines.begin() + 1, lines.end() - 1);
   std::sort(rows.begin(), rows.end(), [](auto& x, auto& y) { return x.substr(15) < y.substr(15); });
   const std::string folder = home_.Path().string() + "/it&#39;s docs/b/";
   EXPECT_EQ(rows[0].substr(15),
             "<td>" + folder + "&lt;b&gt;&amp;amp;.txt</td><td>error code 0</td></tr>");
-  EXPECT_EQ(rows[1].substr(15), "<td>" + folder +
-                                    "bad.docx</td><td>The document format is not recognized</td></tr>");
+  EXPECT_EQ(rows[1].substr(15),
+            "<td>" + folder + "bad.docx</td><td>The document format is not recognized</td></tr>");
   EXPECT_NE(rows[0].substr(0, 15), rows[1].substr(0, 15));  // numbered 1. and 2.
   EXPECT_EQ(lines[3], "</table></body></html>");
 
@@ -224,7 +234,8 @@ TEST_F(IndexingRunTest, SkippedFilesAreReportedWithEscapedNames) {
 
 TEST_F(IndexingRunTest, MaintenanceRebuildsOnlyAboveTwoPercentOfChanges) {
   profile_.items.All().resize(1);
-  for (int i = 0; i < 100; ++i) Write("a/n" + std::to_string(i) + ".txt", "unique " + std::to_string(i * 31));
+  for (int i = 0; i < 100; ++i)
+    Write("a/n" + std::to_string(i) + ".txt", "unique " + std::to_string(i * 31));
   for (const char* f : {"a/a1.txt", "a/a2.txt", "a/a3.txt"}) fs::remove(root_ / f);
   SaveProfile();
   ASSERT_EQ(Run(), IndexingRun::Outcome::kCompleted);

@@ -88,8 +88,8 @@ class RunSafetyTest : public ::testing::Test {
     index.FileName = file;
     index.OpenForSearch();
     std::set<std::string> names;
-    for (SqlTable rows = index.Database().Query(
-             "select FName from FILES union all select FName from FILES_S");
+    for (SqlTable rows =
+             index.Database().Query("select FName from FILES union all select FName from FILES_S");
          !rows.Eof(); rows.Next()) {
       names.insert(rows.Text(0));
     }
@@ -124,7 +124,8 @@ TEST_F(RunSafetyTest, RunsThatCannotDoTheirWorkSayWhyAndTouchNothing) {
   const Case cases[] = {
       {"no index file named", [&] { profile_.ifile.clear(); }, IndexingRun::Outcome::kFailed,
        "Reindexing error - the profile names no index file (its \"ifile\" is empty)"},
-      {"a file that is no index", [&] {
+      {"a file that is no index",
+       [&] {
          profile_.ifile = notes;
          test::WriteFile(notes, "keep me");
          options_.optFull = true;
@@ -230,8 +231,8 @@ TEST_F(RunSafetyTest, SearchesBesideRunsNeitherFailThemNorHang) {
         ++other;
       }
     }
-    test::WriteFile(tally, std::to_string(answers) + " " + std::to_string(busy) + " " +
-                               std::to_string(other));
+    test::WriteFile(
+        tally, std::to_string(answers) + " " + std::to_string(busy) + " " + std::to_string(other));
     _exit(0);
   }
   const auto full = Run(true);

@@ -38,8 +38,10 @@ TEST(ChangeGatherer, ABatchIsDueAfterAQuietSpellOrAtTheLatestAfterTheLongestWait
       {"one change, still settling", {0}, 1500, 500},
       {"one change, quiet long enough", {0}, 2000, 0},
       {"a later change restarts the quiet spell", {0, 1900}, 3000, 900},
-      {"constant churn is cut off after the longest wait", {0, 1500, 3000, 4500, 6000, 7500, 9000},
-       9500, 500},
+      {"constant churn is cut off after the longest wait",
+       {0, 1500, 3000, 4500, 6000, 7500, 9000},
+       9500,
+       500},
       {"constant churn, longest wait over", {0, 1500, 3000, 4500, 6000, 7500, 9000}, 10000, 0},
   };
   for (const Case& c : cases) {

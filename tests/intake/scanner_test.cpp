@@ -237,7 +237,7 @@ TEST(ScannerTime, LocalTimeTruncatedToEvenSecondsAtAnyDate) {
   } cases[] = {
       {2021, 6, 15, 13, 45, 31, 30},
       {2021, 6, 15, 13, 45, 30, 30},
-      {1970, 1, 2, 0, 0, 3, 2},   // before 1980: a real date, not today
+      {1970, 1, 2, 0, 0, 3, 2},    // before 1980: a real date, not today
       {2110, 3, 1, 8, 0, 59, 58},  // after 2107 likewise
   };
   for (const auto& c : cases) {
@@ -245,8 +245,7 @@ TEST(ScannerTime, LocalTimeTruncatedToEvenSecondsAtAnyDate) {
     tm.tm_year = c.year - 1900, tm.tm_mon = c.month - 1, tm.tm_mday = c.day;
     tm.tm_hour = c.hour, tm.tm_min = c.minute, tm.tm_sec = c.second, tm.tm_isdst = -1;
     const std::time_t t = std::mktime(&tm);
-    EXPECT_EQ(ScannerTime(t),
-              DayCount(c.year, c.month, c.day, c.hour, c.minute, c.expected_second))
+    EXPECT_EQ(ScannerTime(t), DayCount(c.year, c.month, c.day, c.hour, c.minute, c.expected_second))
         << c.year;
   }
 }

@@ -1,7 +1,8 @@
 // The click rules of the result page: which action each kind of link asks for.
+#include "search/click_rules.h"
+
 #include <gtest/gtest.h>
 
-#include "search/click_rules.h"
 #include "search/result_page.h"
 
 namespace vexa {
@@ -33,7 +34,8 @@ TEST(ClickRule, DecidesFromTheClickedElementsAttributes) {
       {{{"page", "7"}, {"href", "*"}}, "show-page '' -1/-1 p7"},
       {{{"Page", "15"}, {"href", "15"}}, "show-page '' -1/-1 p15"},
       {{{"page", "seven"}}, "none '' -1/-1 p0"},
-      {{{"www", "http://elsewhere.example/"}}, "open-site '" + std::string(kWebSite) + "' -1/-1 p0"},
+      {{{"www", "http://elsewhere.example/"}},
+       "open-site '" + std::string(kWebSite) + "' -1/-1 p0"},
       {{{"ii", ""}, {"page", "2"}}, "show-page '' -1/-1 p2"},
       {{{"href", "*"}}, "none '' -1/-1 p0"},
       {{}, "none '' -1/-1 p0"},

@@ -1,5 +1,7 @@
 // The search program's result page: page lists, the no-result texts and the exact HTML of
 // a result with duplicates and the debug line.
+#include "search/result_page.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include "config/folders.h"
 #include "config/scoped_locale.h"
 #include "index/index_fixture.h"
-#include "search/result_page.h"
 
 namespace vexa {
 namespace {
@@ -19,10 +20,14 @@ namespace {
 // Markup that is not one of the four exact link forms stays in the text.
 std::string Compact(std::string list) {
   const std::string nb = "&nbsp;&nbsp;&nbsp;";
-  list = std::regex_replace(list, std::regex(nb + R"re(<a page="1" href="1">1 \.\.\. </a>)re"), " 1...");
-  list = std::regex_replace(list, std::regex(nb + R"re(<a class="pg" page="(\d+)" href="\*">\1</a>)re"), " [$1]");
-  list = std::regex_replace(list, std::regex(nb + R"re(<a  page="(\d+)" href="\*">\1</a>)re"), " $1");
-  list = std::regex_replace(list, std::regex(nb + R"re(<a page="(\d+)" href="\1">\.\.\. \1</a>)re"), " ...$1");
+  list = std::regex_replace(list, std::regex(nb + R"re(<a page="1" href="1">1 \.\.\. </a>)re"),
+                            " 1...");
+  list = std::regex_replace(
+      list, std::regex(nb + R"re(<a class="pg" page="(\d+)" href="\*">\1</a>)re"), " [$1]");
+  list =
+      std::regex_replace(list, std::regex(nb + R"re(<a  page="(\d+)" href="\*">\1</a>)re"), " $1");
+  list = std::regex_replace(list, std::regex(nb + R"re(<a page="(\d+)" href="\1">\.\.\. \1</a>)re"),
+                            " ...$1");
   return list;
 }
 
@@ -58,10 +63,19 @@ TEST(PageList, TheWindowsListHasPreviousAndNext) {
     std::string list = WindowPageList(c.count, 20, c.page);
     ASSERT_EQ(list.rfind("<span class=\"pager\">", 0), 0u) << list;
     list = std::regex_replace(list, std::regex(R"re(^<span class="pager">|</span>$)re"), "");
-    list = std::regex_replace(list, std::regex(R"re(<span class="off">&lsaquo; Previous</span>)re"), "(<)");
-    list = std::regex_replace(list, std::regex(R"re(&nbsp;&nbsp;&nbsp;<span class="off">Next &rsaquo;</span>)re"), " (>)");
-    list = std::regex_replace(list, std::regex(R"re(<a class="prev" page="(\d+)" href="\*">&lsaquo; Previous</a>)re"), "<$1");
-    list = std::regex_replace(list, std::regex(R"re(&nbsp;&nbsp;&nbsp;<a class="next" page="(\d+)" href="\*">Next &rsaquo;</a>)re"), " >$1");
+    list = std::regex_replace(list, std::regex(R"re(<span class="off">&lsaquo; Previous</span>)re"),
+                              "(<)");
+    list = std::regex_replace(
+        list, std::regex(R"re(&nbsp;&nbsp;&nbsp;<span class="off">Next &rsaquo;</span>)re"),
+        " (>)");
+    list = std::regex_replace(
+        list, std::regex(R"re(<a class="prev" page="(\d+)" href="\*">&lsaquo; Previous</a>)re"),
+        "<$1");
+    list = std::regex_replace(
+        list,
+        std::regex(
+            R"re(&nbsp;&nbsp;&nbsp;<a class="next" page="(\d+)" href="\*">Next &rsaquo;</a>)re"),
+        " >$1");
     EXPECT_EQ(Compact(list), c.expected) << c.count << " @ " << c.page;
   }
 }
@@ -77,10 +91,12 @@ TEST(ResultPage, TheWindowsPageNamesItsQuery) {
   facts.record_count = 45;
   facts.seconds = 0.5;
   const std::string page = BuildResultPage(facts, std::vector<Tsrc>(1), {});
-  EXPECT_NE(page.find("<table class=\"summary\" width=\"100%\"><tr><td>45 documents found (0.50 sec.) "
-                      "for &ldquo;<span class=\"q\">&lt;b&gt;a&amp;b\\n</span>&rdquo;</td>"
-                      "<td nowrap>" + WindowPageList(45, 20, 1) + "</td>"),
-            std::string::npos)
+  EXPECT_NE(
+      page.find("<table class=\"summary\" width=\"100%\"><tr><td>45 documents found (0.50 sec.) "
+                "for &ldquo;<span class=\"q\">&lt;b&gt;a&amp;b\\n</span>&rdquo;</td>"
+                "<td nowrap>" +
+                WindowPageList(45, 20, 1) + "</td>"),
+      std::string::npos)
       << page;
   EXPECT_NE(page.find("</table><p>" + WindowPageList(45, 20, 1) + "</body>"), std::string::npos);
 }
@@ -92,8 +108,9 @@ TEST(ResultPage, NoDocumentsFound) {
   const std::string head =
       "<html><head><link rel=\"stylesheet\" href=\"file:///opt/vexa/CSS/style.css\"></head><body>";
   EXPECT_EQ(BuildResultPage(facts, {}, {}),
-            head + "<b>No documents matching your query were found because the Search Index is "
-                   "not created</b></body></html>");
+            head +
+                "<b>No documents matching your query were found because the Search Index is "
+                "not created</b></body></html>");
   facts.index_empty = false;
   EXPECT_EQ(BuildResultPage(facts, {}, {}),
             head + "<b>No documents matching your query were found</b></body></html>");
@@ -127,7 +144,8 @@ TEST(ResultPage, ResultWithDuplicatesAndDebugLine) {
                 "</td><td align=\"right\"><a www=\"https://vexadoc.org/\" href=\"*\">"
                 "https://vexadoc.org/</a></td></tr></table><p><table class=\"w\">"
                 "<tr><td>21.</td><td>"
-                "<a ii=\"0\" nf=\"0\" class=\"bb\" href=\"*\">/docs/a &lt;b&gt;&amp;&quot;q&quot;.txt</a><br>"
+                "<a ii=\"0\" nf=\"0\" class=\"bb\" href=\"*\">/docs/a "
+                "&lt;b&gt;&amp;&quot;q&quot;.txt</a><br>"
                 "<a ii=\"0\" nf=\"1\" class=\"bb\" href=\"*\">/copy/it&#39;s.txt</a><br>"
                 " ALPHA <b>BETA</b> GAMMA"
                 "<br><span class=\"red\"><b>172960</b> RW1=9900 RWP=10000 RWK=0 RWH=10000 "
@@ -136,9 +154,9 @@ TEST(ResultPage, ResultWithDuplicatesAndDebugLine) {
                 pages + "</body></html>");
 
   facts.debug = 0;
-  EXPECT_EQ(BuildResultPage(facts, std::vector<Tsrc>{WorkedExampleResult()}, words)
-                .find("class=\"red\""),
-            std::string::npos);
+  EXPECT_EQ(
+      BuildResultPage(facts, std::vector<Tsrc>{WorkedExampleResult()}, words).find("class=\"red\""),
+      std::string::npos);
 }
 
 TEST(ResultPage, ControlCharactersOfNamesShownVisibly) {
@@ -152,9 +170,9 @@ TEST(ResultPage, ControlCharactersOfNamesShownVisibly) {
   EXPECT_NE(page.find("href=\"*\">/d/a\\nb\\x1B[2J\\x01&lt;c&gt;.txt</a><br> A\\tB</td>"),
             std::string::npos)
       << page;
-  EXPECT_FALSE(std::any_of(page.begin(), page.end(),
-                           [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
-      << page;
+  EXPECT_FALSE(std::any_of(page.begin(), page.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20;
+  })) << page;
 }
 
 TEST(ResultPage, SearchTimeUsesTheLocaleDecimalSeparator) {
@@ -175,9 +193,11 @@ TEST_F(RenderTest, RendersTheSearchOfAnOpenIndex) {
                       "is not created</b>"),
             std::string::npos);
 
-  index_.AddDocument("/t/ab.txt", 10, "one alpha beta pad pad pad pad pad pad pad pad pad pad "
+  index_.AddDocument("/t/ab.txt", 10,
+                     "one alpha beta pad pad pad pad pad pad pad pad pad pad "
                      "pad pad pad pad pad pad pad pad pad pad pad pad pad pad pad pad pad pad pad "
-                     "pad pad pad pad pad pad pad pad pad pad pad pad pad pad alpha", 45000);
+                     "pad pad pad pad pad pad pad pad pad pad pad pad pad pad alpha",
+                     45000);
   index_.Maintain({});
   Config().Update([](ConfigWriter& w) { w.WriteInteger("Debug", 1); });
   const std::string page = RenderResultPage(index_, "alpha beta", 1);

@@ -9,12 +9,12 @@
 
 static int failures = 0;
 
-#define CHECK(condition)                                               \
-  do {                                                                 \
-    if (!(condition)) {                                                \
+#define CHECK(condition)                                              \
+  do {                                                                \
+    if (!(condition)) {                                               \
       fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition); \
-      ++failures;                                                      \
-    }                                                                  \
+      ++failures;                                                     \
+    }                                                                 \
   } while (0)
 
 static int StartsWith(const char* text, const char* prefix) {
@@ -36,10 +36,12 @@ int main(void) {
   setenv("XDG_DATA_HOME", home, 1);
   catalogue = fopen("messages.xml", "w");
   if (catalogue == NULL) return 1;
-  fputs("<?xml version=\"1.0\"?><m><default_Language>en</default_Language><common>"
-        "<not_found><en>Nothing found</en></not_found>"
-        "<because_index_empty><en>(empty index)</en></because_index_empty>"
-        "</common></m>", catalogue);
+  fputs(
+      "<?xml version=\"1.0\"?><m><default_Language>en</default_Language><common>"
+      "<not_found><en>Nothing found</en></not_found>"
+      "<because_index_empty><en>(empty index)</en></because_index_empty>"
+      "</common></m>",
+      catalogue);
   fclose(catalogue);
 
   /* Errors without an object: E_UNEXPECTED, out value cleared, message and source. */

@@ -122,9 +122,11 @@ std::string IndexWithDuplicates() {
 std::string Normalised(std::string text) {
   text = std::regex_replace(text, std::regex(R"(in [0-9]+\.[0-9]{2} s)"), "in #.## s");
   text = std::regex_replace(text, std::regex(R"(time=[0-9]+)"), "time=#");
-  text = std::regex_replace(text, std::regex(R"(<Search_time_ticks>[0-9]+<)"), "<Search_time_ticks>#<");
+  text = std::regex_replace(text, std::regex(R"(<Search_time_ticks>[0-9]+<)"),
+                            "<Search_time_ticks>#<");
   const std::string folder = home->Path().string();
-  for (std::size_t at; (at = text.find(folder)) != std::string::npos;) text.replace(at, folder.size(), "$HOME");
+  for (std::size_t at; (at = text.find(folder)) != std::string::npos;)
+    text.replace(at, folder.size(), "$HOME");
   return text;
 }
 
@@ -145,7 +147,9 @@ class Srx {
  public:
   Srx() : srx_(vexasrv_srx_create()) { EXPECT_NE(srx_, nullptr) << vexasrv_last_error(); }
   ~Srx() { vexasrv_srx_destroy(srx_); }
-  explicit Srx(const std::string& index) : Srx() { vexasrv_srx_set_index_file(srx_, index.c_str()); }
+  explicit Srx(const std::string& index) : Srx() {
+    vexasrv_srx_set_index_file(srx_, index.c_str());
+  }
 
   std::string Html(const char* query, int npage, int isel = 0, const char* url = "/find.php") {
     char* res = nullptr;
@@ -288,13 +292,16 @@ Outcome Shell(const std::string& command) {
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
   std::array<char, 4096> buffer;
-  for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) run.out.append(buffer.data(), n);
+  for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+    run.out.append(buffer.data(), n);
   const int status = pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
 
-std::string Quoted(const std::string& text) { return "'" + std::regex_replace(text, std::regex("'"), "'\\''") + "'"; }
+std::string Quoted(const std::string& text) {
+  return "'" + std::regex_replace(text, std::regex("'"), "'\\''") + "'";
+}
 
 TEST(Vexaq, PrintsWhatTheLibraryReturns) {
   const std::string vexaq = Quoted(VEXAQ_PATH);
@@ -324,7 +331,8 @@ TEST(Vexaq, ControlCharactersOfNamesNeverReachTheOutputRaw) {
   };
 
   const Outcome listing = Shell(Quoted(VEXAQ_PATH) + " -i " + Quoted(index) + " alpha");
-  EXPECT_NE(listing.out.find(" /docs/a\\b\\nc\\x1B[2J\\x01.txt\n"), std::string::npos) << listing.out;
+  EXPECT_NE(listing.out.find(" /docs/a\\b\\nc\\x1B[2J\\x01.txt\n"), std::string::npos)
+      << listing.out;
   EXPECT_EQ(raw_controls(listing.out), 0) << listing.out;
 
   Srx srx(index);
@@ -398,7 +406,7 @@ TEST(Vexaq, MissingCatalogueIsTheAnswerOfEverySearch) {
 
 TEST(Python, ModuleSearchesAnIndex) {
   const Outcome run = Shell("/usr/bin/python3 " + Quoted(VEXA_PYTHON_TEST) + " " +
-                        Quoted(VEXASRV_DIR) + " " + Quoted(Index45()) + " 2>&1");
+                            Quoted(VEXASRV_DIR) + " " + Quoted(Index45()) + " 2>&1");
   EXPECT_EQ(run.status, 0) << run.out;
 }
 

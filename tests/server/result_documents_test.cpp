@@ -13,8 +13,8 @@ TEST(FormatSearchTime, TakesExactlyOneFloatingPointConversion) {
   EXPECT_EQ(FormatSearchTime("documents found in %.2f seconds", 1.5),
             "documents found in 1.50 seconds");
   EXPECT_EQ(FormatSearchTime("100%% in %8.3e s", 0.25), "100% in 2.500e-01 s");
-  for (const char* bad : {"no conversion", "%d documents", "%.2f and %.2f", "%s", "%n%.2f",
-                          "%*.2f", "%.2Lf", "trailing %", "%.2f %"}) {
+  for (const char* bad : {"no conversion", "%d documents", "%.2f and %.2f", "%s", "%n%.2f", "%*.2f",
+                          "%.2Lf", "trailing %", "%.2f %"}) {
     EXPECT_THROW(FormatSearchTime(bad, 1.0), std::runtime_error) << bad;
   }
   try {
@@ -40,9 +40,10 @@ TEST(SearchResultHtml, EscapesTheClientsUrlQueryAndPaths) {
                       "+%3Cb%3E&amp;&np=1&isel=0\"><b>1</b></a>"),
             std::string::npos)
       << html;
-  EXPECT_NE(html.find("<a href=\"/d/&quot;&gt;&lt;script&gt;x&lt;/script&gt;.txt\" "
-                      "target=\"_blank\"><b>/d/&quot;&gt;&lt;script&gt;x&lt;/script&gt;.txt</b></a>"),
-            std::string::npos)
+  EXPECT_NE(
+      html.find("<a href=\"/d/&quot;&gt;&lt;script&gt;x&lt;/script&gt;.txt\" "
+                "target=\"_blank\"><b>/d/&quot;&gt;&lt;script&gt;x&lt;/script&gt;.txt</b></a>"),
+      std::string::npos)
       << html;
   EXPECT_EQ(html.find("<script>"), std::string::npos);
 }

@@ -34,8 +34,8 @@ int Write(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset)
   if (reinterpret_cast<ShimFile*>(f)->database && writes_left > 0 && --writes_left == 0)
     _exit(kKilledStatus);
   sqlite3_int64 size = 0;
-  if (disk_full && (Real(f)->pMethods->xFileSize(Real(f), &size) != SQLITE_OK ||
-                    offset + amount > size)) {
+  if (disk_full &&
+      (Real(f)->pMethods->xFileSize(Real(f), &size) != SQLITE_OK || offset + amount > size)) {
     return SQLITE_FULL;
   }
   return Real(f)->pMethods->xWrite(Real(f), buffer, amount, offset);

@@ -9,8 +9,8 @@
 #include <QLabel>
 #include <QTest>
 #include <QTextBrowser>
-#include <QUrl>
 #include <QTimer>
+#include <QUrl>
 
 namespace vexa {
 namespace {
@@ -51,7 +51,8 @@ TEST(HelpAbout, PagesShowInAWindowOfTheProgramsOwnAndItsLinksStayThere) {
   auto* text = window->findChild<QTextBrowser*>();
   ASSERT_NE(text, nullptr);
   EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("Getting started")));
-  EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("manual"))) << window->windowTitle().toStdString();
+  EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("manual")))
+      << window->windowTitle().toStdString();
 
   emit text->anchorClicked(QUrl(QStringLiteral("indexer.html")));  // a link of the page
   EXPECT_TRUE(text->source().toLocalFile().endsWith(QStringLiteral("/Doc/indexer.html")));

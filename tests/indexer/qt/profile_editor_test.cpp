@@ -88,7 +88,10 @@ TEST_F(ProfileEditorTest, ProfileNameDropsTheRefusedCharacters) {
       {"abc", "abc"},
       {"my profile.v2", "myprofilev2"},
       {R"(a\b/c>d<e,f:g;h*i"j'k(l)m&n%o@p!q~r`s|t{u}v[w]x=y+z.)", "abcdefghijklmnopqrstuvwxyz"},
-      {"Gr\xc3\xbc\xc3\x9f" "e_1-2$#?^", "Gr\xc3\xbc\xc3\x9f" "e_1-2$#?^"},
+      {"Gr\xc3\xbc\xc3\x9f"
+       "e_1-2$#?^",
+       "Gr\xc3\xbc\xc3\x9f"
+       "e_1-2$#?^"},
   };
   for (const auto& c : cases) {
     editor_.PrepareNew();
@@ -124,8 +127,9 @@ TEST_F(ProfileEditorTest, NewProfileOffersSaveOnceNameFileTitleAndFolderAreThere
   ASSERT_EQ(editor_.g->rowCount(), 1);
   EXPECT_EQ(editor_.g->item(0, TForm1::kEn)->checkState(), Qt::Checked);
   EXPECT_EQ(editor_.g->item(0, TForm1::kPath)->text(), QStringLiteral("/home/u/Documents"));
-  EXPECT_EQ(editor_.g->item(0, TForm1::kIncl)->text(),
-            QStringLiteral("*.doc *.docx *.xls *.rtf *.txt *.htm *.html *.pdf *.odt *.xlsx *.pptx"));
+  EXPECT_EQ(
+      editor_.g->item(0, TForm1::kIncl)->text(),
+      QStringLiteral("*.doc *.docx *.xls *.rtf *.txt *.htm *.html *.pdf *.odt *.xlsx *.pptx"));
   EXPECT_TRUE(editor_.deletePath->isEnabled());
   editor_.DeletePathClick();
   EXPECT_EQ(editor_.g->rowCount(), 0);
@@ -219,12 +223,9 @@ TEST_F(ProfileEditorTest, OnlyCancelClosesWithoutAsking) {
     const char* title_after;  // the profile file's title afterwards
     bool asked;
   } cases[] = {
-      {"cancel", {}, "Old title", false},
-      {"close box, No", {false}, "Old title", true},
-      {"close box, Yes", {true}, "Changed", true},
-      {"escape, No", {false}, "Old title", true},
-      {"escape, Yes", {true}, "Changed", true},
-      {"save, then close box", {}, "Changed", false},
+      {"cancel", {}, "Old title", false},          {"close box, No", {false}, "Old title", true},
+      {"close box, Yes", {true}, "Changed", true}, {"escape, No", {false}, "Old title", true},
+      {"escape, Yes", {true}, "Changed", true},    {"save, then close box", {}, "Changed", false},
   };
   for (const auto& c : cases) {
     WriteProfile("docs", kHandWritten);
@@ -245,8 +246,8 @@ TEST_F(ProfileEditorTest, OnlyCancelClosesWithoutAsking) {
     }
     EXPECT_FALSE(editor.isVisible()) << how;
     EXPECT_EQ(ReadProfile("docs").title, c.title_after) << how;
-    EXPECT_EQ(prompts.shown, c.asked ? std::vector<std::string>{kQuestion}
-                                     : std::vector<std::string>{})
+    EXPECT_EQ(prompts.shown,
+              c.asked ? std::vector<std::string>{kQuestion} : std::vector<std::string>{})
         << how;
   }
 }
@@ -324,8 +325,8 @@ TEST_F(ProfileEditorTest, ASaveThatDoesNotReachTheDiskKeepsTheDialogOpen) {
   editor_.e_title->setText(QStringLiteral("New title"));
   editor_.save->click();
   EXPECT_TRUE(editor_.isVisible());
-  EXPECT_EQ(prompts_.shown,
-            std::vector<std::string>{"! The profile could not be written to " + ProfilePath("docs")});
+  EXPECT_EQ(prompts_.shown, std::vector<std::string>{"! The profile could not be written to " +
+                                                     ProfilePath("docs")});
   EXPECT_EQ(ReadProfile("docs").title, "Old title");
 }
 

@@ -7,9 +7,9 @@
 #include <deque>
 #include <filesystem>
 
+#include "config/day_count.h"
 #include "config/folders.h"
 #include "config/profiles.h"
-#include "config/day_count.h"
 #include "config/text.h"
 #include "index/tindex.h"
 #include "indexer/index_lock.h"
@@ -95,14 +95,16 @@ TEST_F(ProfileListTest, RowsShowEachIndexStateInNameOrder) {
   AppendProfileRows(ProfilesFolder(), LogsFolder(), rows);
   std::vector<std::string> shown;
   for (const ProfileRow& row : rows)
-    shown.push_back(row.profile + "|" + row.content + "|" + fs::path(row.ifile).filename().string() +
-                    "|" + row.rebuilt + "|" + row.size + "|" + row.nfiles);
+    shown.push_back(row.profile + "|" + row.content + "|" +
+                    fs::path(row.ifile).filename().string() + "|" + row.rebuilt + "|" + row.size +
+                    "|" + row.nfiles);
   const std::string size = SizeText(static_cast<std::int64_t>(fs::file_size(built)));
-  EXPECT_EQ(shown, (std::vector<std::string>{
-                       "Alpha|<b>Never run</b><br>/docs/Alpha|Alpha.db|the Index is not created yet||",
-                       "beta|<b>Built</b><br>/docs/beta|beta.db|11.12.2026 10:00:00|" + size + "|0",
-                       "gamma|<b>Failed</b><br>/docs/gamma|gamma.db||" + size + "|0",
-                   }));
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{
+                "Alpha|<b>Never run</b><br>/docs/Alpha|Alpha.db|the Index is not created yet||",
+                "beta|<b>Built</b><br>/docs/beta|beta.db|11.12.2026 10:00:00|" + size + "|0",
+                "gamma|<b>Failed</b><br>/docs/gamma|gamma.db||" + size + "|0",
+            }));
 }
 
 TEST_F(ProfileListTest, AProfileWhoseIndexIsWatchedNamesTheWatchingProcess) {
@@ -133,7 +135,8 @@ TEST_F(ProfileListTest, TheLastRunIsReadFromTheNewestBlockOfTheLog) {
     return a;
   };
   const std::vector<std::string> finished =
-      block("01.01.2020 10:00:00", {"Executing profile p", "", "Indexing finished", "3 files were scanned, 3 files were added to index"});
+      block("01.01.2020 10:00:00", {"Executing profile p", "", "Indexing finished",
+                                    "3 files were scanned, 3 files were added to index"});
   using Ending = LastRun::Ending;
   struct Case {
     std::vector<std::string> log;
@@ -143,9 +146,13 @@ TEST_F(ProfileListTest, TheLastRunIsReadFromTheNewestBlockOfTheLog) {
   const Case cases[] = {
       {{}, Ending::kNever, ""},
       {finished, Ending::kFinished, ""},
-      {joined(block(now, {"Executing profile p", "... /docs", "", "Indexing was aborted due to user request"}), finished),
+      {joined(block(now, {"Executing profile p", "... /docs", "",
+                          "Indexing was aborted due to user request"}),
+              finished),
        Ending::kCancelled, ""},
-      {joined(block(now, {"Executing profile p", "Reindexing error - disk I/O error", "Reindexing error - later"}), finished),
+      {joined(block(now, {"Executing profile p", "Reindexing error - disk I/O error",
+                          "Reindexing error - later"}),
+              finished),
        Ending::kFailed, "Reindexing error - disk I/O error"},
       {block(now, {"Executing profile p", "... /docs"}), Ending::kUnfinished, ""},  // killed
   };
@@ -159,8 +166,9 @@ TEST_F(ProfileListTest, TheLastRunIsReadFromTheNewestBlockOfTheLog) {
   }
 
   // A report counts for the run that wrote it, not for a later one that skipped nothing.
-  WriteLines(report, {SkippedReportHeader("/p"), SkippedReportRow(1, "/docs/a.doc", "Access denied"),
-                      SkippedReportRow(2, "/docs/b.doc", "Access denied"), kSkippedReportFooter});
+  WriteLines(report,
+             {SkippedReportHeader("/p"), SkippedReportRow(1, "/docs/a.doc", "Access denied"),
+              SkippedReportRow(2, "/docs/b.doc", "Access denied"), kSkippedReportFooter});
   WriteLines(log, block(now, {"Indexing finished"}));
   EXPECT_EQ(ReadLastRun(log, report), (LastRun{Ending::kFinished, now, "", 2, report}));
   EXPECT_EQ(LastRunCell(ReadLastRun(log, report)), "Finished\n2 files skipped");
@@ -207,14 +215,16 @@ TEST_F(ProfileListTest, DeleteProfilesAsksAboutEachProfileAndItsIndex) {
   DeleteProfiles({{"p1", keptIndex}, {"p2", missingIndex}, {"p3", declined}, {"p4", removedIndex}},
                  list, ask.Callback());
 
-  EXPECT_EQ(ask.asked, (std::vector<std::string>{
-                       "Do you really want to remove the Index Profile p1 ?",
-                       "Do you want to remove the Index File " + keptIndex + " created via profile p1 ?",
-                       "Do you really want to remove the Index Profile p2 ?",
-                       "Do you really want to remove the Index Profile p3 ?",
-                       "Do you really want to remove the Index Profile p4 ?",
-                       "Do you want to remove the Index File " + removedIndex + " created via profile p4 ?",
-                   }));
+  EXPECT_EQ(
+      ask.asked,
+      (std::vector<std::string>{
+          "Do you really want to remove the Index Profile p1 ?",
+          "Do you want to remove the Index File " + keptIndex + " created via profile p1 ?",
+          "Do you really want to remove the Index Profile p2 ?",
+          "Do you really want to remove the Index Profile p3 ?",
+          "Do you really want to remove the Index Profile p4 ?",
+          "Do you want to remove the Index File " + removedIndex + " created via profile p4 ?",
+      }));
   EXPECT_FALSE(fs::exists(ProfilePath("p1")));
   EXPECT_TRUE(fs::exists(keptIndex));  // No to the index: file and entry stay
   EXPECT_TRUE(fs::exists(ProfilePath("p3")));
@@ -236,9 +246,9 @@ TEST_F(ProfileListTest, DeleteIndexAsksOnlyAboutFilesThatExist) {
   DeleteIndexFiles({{"a", missing}, {"b", kept}, {"c", removed}}, list, ask.Callback());
 
   EXPECT_EQ(ask.asked, (std::vector<std::string>{
-                       "Do you really want to remove the Index file " + kept + " ?",
-                       "Do you really want to remove the Index file " + removed + " ?",
-                   }));
+                           "Do you really want to remove the Index file " + kept + " ?",
+                           "Do you really want to remove the Index file " + removed + " ?",
+                       }));
   EXPECT_TRUE(fs::exists(kept));
   EXPECT_FALSE(fs::exists(removed));
   EXPECT_EQ(Registered(list), (std::vector<std::string>{kept}));

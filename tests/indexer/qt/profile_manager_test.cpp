@@ -12,8 +12,8 @@
 #include "config/day_count.h"
 #include "indexer/qt/profile_editor.h"
 #include "indexer/qt/run_window.h"
-#include "indexer/run_files.h"
 #include "indexer/qt/scripted_prompts.h"
+#include "indexer/run_files.h"
 #include "run_fixture.h"
 
 namespace vexa {
@@ -136,7 +136,8 @@ TEST_F(ProfileManagerTest, EachRowSaysHowItsLastRunEnded) {
   EXPECT_NE(group(0).find("Reindexing error - disk I/O error"), std::string::npos) << group(0);
   EXPECT_EQ(group(1), "No run yet");
   EXPECT_NE(group(2).find("Cancelled"), std::string::npos);
-  EXPECT_NE(group(2).find("stopped_skipped.html\">1 file skipped</a>"), std::string::npos) << group(2);
+  EXPECT_NE(group(2).find("stopped_skipped.html\">1 file skipped</a>"), std::string::npos)
+      << group(2);
 }
 
 TEST_F(ProfileManagerTest, RebuildRunsFullOnceAndRefreshFollowsTheCommandLine) {

@@ -70,7 +70,8 @@ TEST_F(RunWindowTest, AddressesInTheLogAreLinks) {
   window_.Run().AddLogLine("see https://example.org/a?b=1 and file:///tmp/x y");
   EXPECT_EQ(LogText(), "see https://example.org/a?b=1 and file:///tmp/x y");
   const QString html = window_.m->toHtml();
-  EXPECT_TRUE(html.contains(QStringLiteral("href=\"https://example.org/a?b=1\""))) << html.toStdString();
+  EXPECT_TRUE(html.contains(QStringLiteral("href=\"https://example.org/a?b=1\"")))
+      << html.toStdString();
   EXPECT_TRUE(html.contains(QStringLiteral("href=\"file:///tmp/x\"")));
 }
 
@@ -92,7 +93,8 @@ TEST_F(RunWindowTest, CancelStopsTheProfileAndTheNextOneRunsNormally) {
   EXPECT_LT(aborted, secondStart);
   EXPECT_EQ(log.substr(0, secondStart).find("Preparing Index"), std::string::npos) << log;
   EXPECT_NE(log.find("3 files were scanned, 3 files were added to index", secondStart),
-            std::string::npos) << log;
+            std::string::npos)
+      << log;
   EXPECT_TRUE(prompts_.shown.empty());
 
   TIndex index;

@@ -35,7 +35,9 @@ class ScriptedPrompts : public Prompts {
     answers.pop_front();
     return answer;
   }
-  void Inform(QWidget*, const QString& text) override { shown.push_back("i " + text.toStdString()); }
+  void Inform(QWidget*, const QString& text) override {
+    shown.push_back("i " + text.toStdString());
+  }
   void Error(QWidget*, const QString& text) override { shown.push_back("! " + text.toStdString()); }
   QString ChooseFolder(QWidget*) override { return folder; }
   QString ChooseIndexFile(QWidget*, const QString& proposed) override {

@@ -57,8 +57,9 @@ TEST_F(ResultViewTest, ClickHandsOverAttributesCaseInsensitively) {
     const char* name;  // asked in another case than the page writes it
     const char* value;
   };
-  const Case cases[] = {{"f", "II", "2"}, {"f", "Nf", "1"}, {"p", "page", "3"},
-                        {"w", "WWW", "https://example.org/"}, {"p", "ii", ""}, {"t", "page", ""}};
+  const Case cases[] = {{"f", "II", "2"},   {"f", "Nf", "1"},
+                        {"p", "page", "3"}, {"w", "WWW", "https://example.org/"},
+                        {"p", "ii", ""},    {"t", "page", ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.id) + " " + c.name);
     EXPECT_EQ(AttributeValue(ScriptClick(c.id), c.name), c.value);
@@ -69,8 +70,10 @@ TEST_F(ResultViewTest, FileLinkIsMarkedVisitedAndNoLinkIsFollowed) {
   const std::string start = Url();
   ScriptClick("f");
   ScriptClick("p");
-  EXPECT_EQ(RunScript(view_, "document.getElementById('f').className").toString().toStdString(), "vv");
-  EXPECT_EQ(RunScript(view_, "document.getElementById('p').className").toString().toStdString(), "");
+  EXPECT_EQ(RunScript(view_, "document.getElementById('f').className").toString().toStdString(),
+            "vv");
+  EXPECT_EQ(RunScript(view_, "document.getElementById('p').className").toString().toStdString(),
+            "");
   QTest::qWait(300);  // a followed href would have navigated by now
   EXPECT_EQ(Url(), start);
 }
@@ -90,7 +93,8 @@ TEST(ResultViewPage, PageAboveTheInMemoryLimitStillShows) {
   html.insert(12, std::string(3 * 1024 * 1024, 'x'));
   view.WritePage(html, QDir::tempPath());
   ASSERT_TRUE(WaitForLoad(view));
-  EXPECT_EQ(RunScript(view, "document.getElementById('last').textContent").toString().toStdString(), "end");
+  EXPECT_EQ(RunScript(view, "document.getElementById('last').textContent").toString().toStdString(),
+            "end");
 }
 
 }  // namespace

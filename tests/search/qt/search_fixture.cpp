@@ -15,8 +15,8 @@ void MakeIndex(const std::string& path, const Documents& documents, const std::s
   index.Open(true);
   index.Database().Begin();
   for (const auto& [name, text] : documents) {
-    index.AddDocument(name, static_cast<std::int32_t>(text.size()),
-                      index.Codepage().FromUtf8(text), 45000.5);
+    index.AddDocument(name, static_cast<std::int32_t>(text.size()), index.Codepage().FromUtf8(text),
+                      45000.5);
   }
   index.Database().Commit();
   index.Maintain({});

@@ -42,7 +42,7 @@ class RecordingShell : public Shell {
 
   std::vector<std::string> documents, addresses, runs;
   std::function<void()> on_run;  // what the "indexer" does while it runs
-  Opened opens = Opened::kYes;    // what the desktop answers to a file
+  Opened opens = Opened::kYes;   // what the desktop answers to a file
 };
 
 // A temporary home with the folders set up; the program folder is home/"prog".

@@ -64,7 +64,8 @@ TEST(SearchForm, SearchesPagesAndOpensAFile) {
   EXPECT_EQ(summary.rfind("12 documents found (", 0), 0u) << summary;
   EXPECT_NE(summary.find(" sec.) for \u201capple\u201d"), std::string::npos) << summary;
 
-  const std::string name = Script(view, "document.querySelector('a[ii=\"1\"][nf=\"0\"]').textContent");
+  const std::string name =
+      Script(view, "document.querySelector('a[ii=\"1\"][nf=\"0\"]').textContent");
   ASSERT_TRUE(MouseClick(view, "a[ii='1'][nf='0']"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.documents.empty(); }, 10000));
   EXPECT_EQ(shell.documents, std::vector<std::string>{name});

@@ -55,7 +55,8 @@ TEST(SearchHistory, KeepsTheTenLatestWithoutCaseDuplicates) {
       {"j,i,h,g,f,e,d,c,b,a", "A", "A,j,i,h,g,f,e,d,c,b"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Joined(UpdateHistory(Split(c.before), c.text)), c.after) << c.before << " + " << c.text;
+    EXPECT_EQ(Joined(UpdateHistory(Split(c.before), c.text)), c.after)
+        << c.before << " + " << c.text;
   }
 }
 
@@ -63,8 +64,8 @@ TEST(IndexChooser, KeepsOnlyAValidPositionAboveZero) {
   struct Case {
     int noted, usable, chosen;
   };
-  const Case cases[] = {{-1, 3, 0}, {0, 3, 0}, {1, 3, 1}, {2, 3, 2}, {3, 3, 0},
-                        {2, 2, 0},  {-1, 0, -1}, {1, 0, -1}};
+  const Case cases[] = {{-1, 3, 0}, {0, 3, 0}, {1, 3, 1},   {2, 3, 2},
+                        {3, 3, 0},  {2, 2, 0}, {-1, 0, -1}, {1, 0, -1}};
   for (const Case& c : cases) {
     EXPECT_EQ(ChooserPosition(c.noted, c.usable), c.chosen) << c.noted << " of " << c.usable;
   }
@@ -136,7 +137,8 @@ std::string Summary(const std::string& page) {
   const std::string start = "<table class=\"summary\" width=\"100%\"><tr><td>";
   const std::size_t from = page.find(start);
   if (from == std::string::npos) return "no summary in " + page;
-  const std::string cell = page.substr(from + start.size(), page.find("</td>", from) - from - start.size());
+  const std::string cell =
+      page.substr(from + start.size(), page.find("</td>", from) - from - start.size());
   return std::regex_replace(cell, std::regex(R"re(\(\d+[.,]\d\d sec\.\))re"), "(T)");
 }
 
@@ -221,7 +223,8 @@ TEST_F(SearchWindowTest, ThePageAnswersTheQueryAndTheIndexItShows) {
   view_.query = "apple";
   logic->searchbClick();
   ASSERT_EQ(view_.pages.size(), 1u);
-  EXPECT_EQ(Summary(view_.pages[0]), "12 documents found (T) for &ldquo;<span class=\"q\">apple</span>&rdquo;");
+  EXPECT_EQ(Summary(view_.pages[0]),
+            "12 documents found (T) for &ldquo;<span class=\"q\">apple</span>&rdquo;");
 
   // A history entry picked (or typed) but not searched: page links still belong to the
   // page on screen.
@@ -238,7 +241,8 @@ TEST_F(SearchWindowTest, ThePageAnswersTheQueryAndTheIndexItShows) {
   EXPECT_EQ(PageLinks(view_.pages[2]), "1 [2] 3");
   logic->srcaChange(1);
   ASSERT_EQ(view_.pages.size(), 4u);
-  EXPECT_EQ(Summary(view_.pages[3]), "7 documents found (T) for &ldquo;<span class=\"q\">apple</span>&rdquo;");
+  EXPECT_EQ(Summary(view_.pages[3]),
+            "7 documents found (T) for &ldquo;<span class=\"q\">apple</span>&rdquo;");
   EXPECT_EQ(PageLinks(view_.pages[3]), "[1] 2");
   EXPECT_EQ(view_.facts.file, Path("few.db"));
   EXPECT_EQ(view_.facts.count, "7");
@@ -277,9 +281,9 @@ TEST_F(SearchWindowTest, ActionsThatCannotWorkSayWhy) {
     Shell::Opened answer;
     const char* message;  // start of the message, empty for none
   };
-  for (const Case& c : {Case{Shell::Opened::kYes, ""},
-                        Case{Shell::Opened::kNoFile, "The file /docs/"},
-                        Case{Shell::Opened::kNoApplication, "No application is set up"}}) {
+  for (const Case& c :
+       {Case{Shell::Opened::kYes, ""}, Case{Shell::Opened::kNoFile, "The file /docs/"},
+        Case{Shell::Opened::kNoApplication, "No application is set up"}}) {
     view_.messages.clear();
     shell_.opens = c.answer;
     logic->DocumentClick({{"ii", "0"}, {"nf", "0"}});
@@ -308,15 +312,18 @@ TEST(DisplayDateTime, FollowsTheLocaleWithAFourDigitYear) {
   };
   const Case cases[] = {
       {QLocale(QLocale::German, QLocale::Germany), "2024-06-07 08:09:10", "07.06.2024 08:09:10"},
-      {QLocale(QLocale::English, QLocale::UnitedStates), "2024-06-07 18:09:10", "6/7/2024 6:09:10 PM"},
-      {QLocale(QLocale::English, QLocale::UnitedKingdom), "2024-06-07 08:09:10", "07/06/2024 08:09:10"},
+      {QLocale(QLocale::English, QLocale::UnitedStates), "2024-06-07 18:09:10",
+       "6/7/2024 6:09:10 PM"},
+      {QLocale(QLocale::English, QLocale::UnitedKingdom), "2024-06-07 08:09:10",
+       "07/06/2024 08:09:10"},
       {QLocale(QLocale::German, QLocale::Germany), "", ""},
       {QLocale(QLocale::German, QLocale::Germany), "*", "*"},  // not a date: as it is
   };
   for (const Case& c : cases) {
     QLocale::setDefault(c.locale);
     // Locale data of some Qt versions put a narrow no-break space before "PM".
-    const std::string shown = std::regex_replace(DisplayDateTime(c.stored), std::regex("\u202f"), " ");
+    const std::string shown =
+        std::regex_replace(DisplayDateTime(c.stored), std::regex("\u202f"), " ");
     EXPECT_EQ(shown, c.shown) << c.locale.name().toStdString() << " " << c.stored;
   }
   QLocale::setDefault(QLocale::system());
@@ -431,7 +438,9 @@ TEST_F(SearchWindowTest, ConfigRunsTheIndexerAndRefillsTheChooser) {
   logic->srcaChange(2);
 
   // The indexer is looked for beside the program, else in its own sub-folder.
-  shell_.on_run = [&] { WriteIndexList({{Path("a.db"), "A"}, {Path("c.db"), "C"}, {Path("b.db"), "B"}}); };
+  shell_.on_run = [&] {
+    WriteIndexList({{Path("a.db"), "A"}, {Path("c.db"), "C"}, {Path("b.db"), "B"}});
+  };
   logic->RunIndexer();
   logic->FormShow();
   EXPECT_EQ(Joined(view_.titles), "A,C,B");

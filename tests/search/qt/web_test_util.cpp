@@ -29,7 +29,8 @@ QVariant RunScript(QWebEngineView& view, const QString& script) {
 
 bool MouseClick(QWebEngineView& view, const QString& selector) {
   // The selector goes in as a JSON string, so its own quotes need no care.
-  const QString quoted = QString::fromUtf8(QJsonDocument(QJsonArray{selector}).toJson(QJsonDocument::Compact));
+  const QString quoted =
+      QString::fromUtf8(QJsonDocument(QJsonArray{selector}).toJson(QJsonDocument::Compact));
   const QVariantList box =
       RunScript(view, QStringLiteral("(function(){var e=document.querySelector(%1[0]);"
                                      "if(!e)return [];var r=e.getBoundingClientRect();"
