@@ -1,6 +1,6 @@
 // Small text and number functions shared by all programs: size and duration texts for
 // users, cutting a text into delimited fields, MD5 digests with their hexadecimal form,
-// the encoding of a query for a link, and two look-ups.
+// the encoding of a query for a link, HTML escaping, and two look-ups.
 //
 // None of them holds state or touches files. SizeText follows the process's C locale
 // (LC_NUMERIC, as set by setlocale(LC_ALL, "") at program start; "." in the "C" locale).
@@ -53,6 +53,10 @@ std::string HexOfBytes(std::span<const unsigned char> bytes);
 // a blank becomes "+", every other byte "%XX" (upper-case hex). Works on bytes: callers
 // convert the text to the code page they want encoded first.
 std::string UrlEncode(std::string_view bytes);
+
+// `text` with &, <, >, " and ' replaced by entities, safe inside element text and inside
+// an attribute value in double or single quotes.
+std::string HtmlEscape(std::string_view text);
 
 // `text` (UTF-8) with its control characters written visibly, so that a file name can
 // neither drive a terminal nor vanish from a page: \a \b \t \n \v \f \r for those,

@@ -1,6 +1,6 @@
 // Pieces of text shared by the two renderings of a result page (the search program's
 // page and the automation server's HTML fragment): the range of page numbers a pager
-// lists, the debug line of a result, HTML escaping, and the texts that explain the query
+// lists, the debug line of a result, and the texts that explain the query
 // language (the query box's tool tip, vexaq --help, the parts of a query read as text).
 //
 // Pure functions; any thread.
@@ -35,9 +35,5 @@ std::string QuerySyntaxHelp();
 // The sentence telling which parts of a query were read as plain text (TIndex::Ignored):
 // "Read as plain text: \"a\", \"b\"." Empty when nothing was.
 std::string IgnoredPartsSentence(const std::vector<std::string>& ignored);
-
-// `text` with &, <, >, " and ' replaced by entities, safe inside element text and inside
-// an attribute value in double or single quotes.
-std::string HtmlEscape(std::string_view text);
 
 }  // namespace vexa

@@ -10,7 +10,6 @@
 
 #include "config/text.h"
 #include "config/utf8.h"
-#include "index/search_text.h"
 
 namespace vexa {
 

@@ -42,8 +42,8 @@ std::vector<std::string> ComposeLogFile(const std::string& startText,
 void WriteLines(const std::string& path, const std::vector<std::string>& lines);
 
 // `text` (UTF-8) for the report: control characters written visibly (VisibleControls),
-// HtmlEscape's entities, and every non-ASCII character as a numeric reference (bytes that
-// are not UTF-8 as U+FFFD), so the report is plain ASCII.
+// HtmlEscape's entities (config/text.h), and every non-ASCII character as a numeric reference
+// (bytes that are not UTF-8 as U+FFFD), so the report is plain ASCII.
 std::string ReportText(std::string_view text);
 
 // The report's lines. The header links "file://" + programFolder + "/CSS/style.css"; a

@@ -18,9 +18,9 @@
 #include <exception>
 #include <filesystem>
 
+#include "common/qt/help_about.h"
 #include "config/folders.h"
 #include "indexer/qt/editor_rules.h"
-#include "indexer/qt/help_about.h"
 #include "indexer/qt/icons.h"
 #include "indexer/qt/prompts.h"
 
@@ -82,6 +82,8 @@ void BindButton(QPushButton* button, QAction* action) {
 }
 
 }  // namespace
+
+namespace editor {
 
 TForm1::TForm1(Prompts& prompts, QWidget* parent) : QDialog(parent), prompts_(prompts) {
   setWindowTitle(QStringLiteral("New Index Profile"));
@@ -398,4 +400,5 @@ void TForm1::UpdateActions() {
   deleteUpdate();
 }
 
+}  // namespace editor
 }  // namespace vexa

@@ -34,6 +34,9 @@ namespace vexa {
 
 class Prompts;
 
+// The search program has a main window of the same name, in vexa::search.
+namespace editor {
+
 class TForm1 : public QDialog {
   Q_OBJECT
 
@@ -128,4 +131,5 @@ class TForm1 : public QDialog {
   QString openedIndexFile_;  // e_ind when the dialog was filled
 };
 
+}  // namespace editor
 }  // namespace vexa

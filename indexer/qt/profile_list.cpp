@@ -10,7 +10,6 @@
 #include "config/paths.h"
 #include "config/profiles.h"
 #include "config/text.h"
-#include "index/search_text.h"
 #include "index/tindex.h"
 #include "indexer/index_lock.h"
 #include "indexer/run_files.h"

@@ -21,12 +21,12 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "common/qt/date_text.h"
+#include "common/qt/help_about.h"
 #include "config/folders.h"
 #include "config/profiles.h"
-#include "index/search_text.h"
+#include "config/text.h"
 #include "indexer/command_line.h"
-#include "indexer/qt/date_text.h"
-#include "indexer/qt/help_about.h"
 #include "indexer/qt/icons.h"
 #include "indexer/qt/profile_editor.h"
 #include "indexer/qt/prompts.h"
@@ -129,7 +129,7 @@ QString LastRunHtml(const LastRun& run) {
 
 }  // namespace
 
-Tf_indexes::Tf_indexes(TForm1& editor, Tindexf& runWindow, CommandLineOptions& options,
+Tf_indexes::Tf_indexes(editor::TForm1& editor, Tindexf& runWindow, CommandLineOptions& options,
                        Prompts& prompts, QWidget* parent)
     : QMainWindow(parent),
       editor_(editor),

@@ -27,7 +27,9 @@ namespace vexa {
 
 struct CommandLineOptions;
 class Prompts;
+namespace editor {
 class TForm1;
+}
 class Tindexf;
 
 class Tf_indexes : public QMainWindow {
@@ -47,8 +49,8 @@ class Tf_indexes : public QMainWindow {
     kColumns
   };
 
-  Tf_indexes(TForm1& editor, Tindexf& runWindow, CommandLineOptions& options, Prompts& prompts,
-             QWidget* parent = nullptr);
+  Tf_indexes(editor::TForm1& editor, Tindexf& runWindow, CommandLineOptions& options,
+             Prompts& prompts, QWidget* parent = nullptr);
 
   // Fills the grid from the profiles folder, selects RememberedRow when it is a row, else
   // the first row. An unreadable profile or index stops the filling with an error box;
@@ -116,7 +118,7 @@ class Tf_indexes : public QMainWindow {
   QString Cell(int row, Column column) const;
   void UpdateActions();
 
-  TForm1& editor_;
+  editor::TForm1& editor_;
   Tindexf& runWindow_;
   CommandLineOptions& options_;
   Prompts& prompts_;

@@ -20,8 +20,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/qt/elided_label.h"
 #include "config/text.h"
-#include "indexer/qt/elided_label.h"
 #include "indexer/qt/icons.h"
 #include "indexer/qt/prompts.h"
 

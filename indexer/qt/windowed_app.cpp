@@ -57,7 +57,7 @@ int WindowedIndexer::Run(CommandLineOptions& options) {
     QApplication::exec();
     return status;
   }
-  TForm1 editor(prompts);
+  editor::TForm1 editor(prompts);
   Tf_indexes manager(editor, runWindow, options, prompts);
   QObject::connect(&manager, &Tf_indexes::closed, app_.get(), &QApplication::quit);
   manager.show();

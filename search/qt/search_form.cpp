@@ -17,10 +17,10 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "common/qt/elided_label.h"
+#include "common/qt/help_about.h"
 #include "config/folders.h"
 #include "index/search_text.h"
-#include "indexer/qt/elided_label.h"
-#include "indexer/qt/help_about.h"
 #include "search/qt/result_view.h"
 #include "search/qt/search_icon.h"
 
@@ -47,6 +47,8 @@ Label* ValueLabel(Label* label, const char* name) {
 QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 }  // namespace
+
+namespace search {
 
 TForm1::TForm1(Shell& shell, QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(QStringLiteral("%1 %2").arg(kProductName, VEXA_VERSION));
@@ -246,4 +248,5 @@ void TForm1::About1Click() {
                          "the best matches first, with the words marked in an excerpt.")});
 }
 
+}  // namespace search
 }  // namespace vexa

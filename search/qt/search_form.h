@@ -25,6 +25,9 @@ class ElidedLabel;
 class ResultView;
 class Shell;
 
+// The indexer has a profile editor of the same name, in vexa::editor.
+namespace search {
+
 class TForm1 : public QMainWindow, public SearchWindowView {
   Q_OBJECT
 
@@ -73,4 +76,5 @@ class TForm1 : public QMainWindow, public SearchWindowView {
   std::unique_ptr<SearchWindowLogic> logic_;
 };
 
+}  // namespace search
 }  // namespace vexa

@@ -2,16 +2,16 @@
 
 #include <sqlite3.h>
 
-#include <QString>
 #include <exception>
 #include <filesystem>
 #include <system_error>
 
+#include "common/qt/date_text.h"
 #include "config/folders.h"
+#include "config/paths.h"
 #include "config/profiles.h"
 #include "config/text.h"
 #include "index/tindex.h"
-#include "indexer/qt/date_text.h"
 #include "search/qt/shell.h"
 #include "search/result_page.h"
 
@@ -24,10 +24,6 @@ constexpr char kQueryKey[] = "xvexadoc/qq_Text";
 constexpr char kChosenKey[] = "xvexadoc/srca_ItemIndex";
 constexpr char kAllWordsKey[] = "xvexadoc/allwords_Checked";
 constexpr int kDefaultPageLen = 20;
-
-bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
-  return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
-}
 
 }  // namespace
 

@@ -5,7 +5,7 @@
 #include <QProcess>
 #include <QUrl>
 
-#include "indexer/qt/desktop_open.h"
+#include "common/qt/desktop_open.h"
 
 namespace vexa {
 

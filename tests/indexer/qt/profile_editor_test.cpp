@@ -77,7 +77,7 @@ class ProfileEditorTest : public ::testing::Test {
 
   test::TempHome home_;
   ScriptedPrompts prompts_;
-  TForm1 editor_{prompts_};
+  editor::TForm1 editor_{prompts_};
 };
 
 TEST_F(ProfileEditorTest, ProfileNameDropsTheRefusedCharacters) {
@@ -125,10 +125,10 @@ TEST_F(ProfileEditorTest, NewProfileOffersSaveOnceNameFileTitleAndFolderAreThere
                                              "save=0 ind=1", "save=1 ind=1", "save=0 ind=0"}));
 
   ASSERT_EQ(editor_.g->rowCount(), 1);
-  EXPECT_EQ(editor_.g->item(0, TForm1::kEn)->checkState(), Qt::Checked);
-  EXPECT_EQ(editor_.g->item(0, TForm1::kPath)->text(), QStringLiteral("/home/u/Documents"));
+  EXPECT_EQ(editor_.g->item(0, editor::TForm1::kEn)->checkState(), Qt::Checked);
+  EXPECT_EQ(editor_.g->item(0, editor::TForm1::kPath)->text(), QStringLiteral("/home/u/Documents"));
   EXPECT_EQ(
-      editor_.g->item(0, TForm1::kIncl)->text(),
+      editor_.g->item(0, editor::TForm1::kIncl)->text(),
       QStringLiteral("*.doc *.docx *.xls *.rtf *.txt *.htm *.html *.pdf *.odt *.xlsx *.pptx"));
   EXPECT_TRUE(editor_.deletePath->isEnabled());
   editor_.DeletePathClick();
@@ -197,7 +197,7 @@ TEST_F(ProfileEditorTest, SaveKeepsHandWrittenSettingsAndResetsTheHiddenOnes) {
 TEST_F(ProfileEditorTest, ToggleAndCellEditsCountAsChanges) {
   WriteProfile("docs", kHandWritten);
   ASSERT_TRUE(editor_.PrepareEdit("docs"));
-  QTableWidgetItem* check = editor_.g->item(0, TForm1::kEn);
+  QTableWidgetItem* check = editor_.g->item(0, editor::TForm1::kEn);
   check->setCheckState(Qt::Unchecked);
   EXPECT_TRUE(editor_.save->isEnabled());
   check->setCheckState(Qt::Checked);
@@ -205,9 +205,9 @@ TEST_F(ProfileEditorTest, ToggleAndCellEditsCountAsChanges) {
 
   // Typing into a cell counts before the cell is left, so Save can be clicked at once.
   editor_.show();
-  editor_.g->setCurrentCell(0, TForm1::kIncl);
-  editor_.g->editItem(editor_.g->item(0, TForm1::kIncl));
-  QWidget* cellEditor = editor_.g->indexWidget(editor_.g->model()->index(0, TForm1::kIncl));
+  editor_.g->setCurrentCell(0, editor::TForm1::kIncl);
+  editor_.g->editItem(editor_.g->item(0, editor::TForm1::kIncl));
+  QWidget* cellEditor = editor_.g->indexWidget(editor_.g->model()->index(0, editor::TForm1::kIncl));
   ASSERT_TRUE(qobject_cast<QLineEdit*>(cellEditor));
   static_cast<QLineEdit*>(cellEditor)->end(false);  // editing starts with all selected
   Type(cellEditor, QStringLiteral(" *.md"));
@@ -231,7 +231,7 @@ TEST_F(ProfileEditorTest, OnlyCancelClosesWithoutAsking) {
     WriteProfile("docs", kHandWritten);
     ScriptedPrompts prompts;
     prompts.answers = c.answers;
-    TForm1 editor(prompts);
+    editor::TForm1 editor(prompts);
     ASSERT_TRUE(editor.PrepareEdit("docs"));
     editor.show();
     editor.e_title->setText(QStringLiteral("Changed"));

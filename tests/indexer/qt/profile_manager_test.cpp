@@ -56,7 +56,7 @@ class ProfileManagerTest : public test::RunFixture {
 
   CommandLineOptions options_;
   test::ScriptedPrompts prompts_;
-  TForm1 editor_{prompts_};
+  editor::TForm1 editor_{prompts_};
   ClosingRunWindow runWindow_{options_, prompts_};
   Tf_indexes manager_{editor_, runWindow_, options_, prompts_};
 };

@@ -87,7 +87,7 @@ int Main(int argc, char** argv) {
   Save(&runWindow, "run-window-finished.png");
   runWindow.hide();
 
-  TForm1 editor(prompts);
+  editor::TForm1 editor(prompts);
   Tf_indexes manager(editor, runWindow, options, prompts);
   manager.show();
   manager.g->item(1, Tf_indexes::kMark)->setCheckState(Qt::Checked);

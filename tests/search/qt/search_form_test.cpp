@@ -42,7 +42,7 @@ TEST(SearchForm, SearchesPagesAndOpensAFile) {
   test::WriteIndexList({{home.Path("apples.db"), "Apples"}});
 
   test::RecordingShell shell;
-  TForm1 form(shell);
+  search::TForm1 form(shell);
   ResultView& view = form.View();
   form.show();
   ASSERT_TRUE(WaitForLoad(view));  // about:blank

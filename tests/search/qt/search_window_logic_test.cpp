@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <regex>
 
+#include "common/qt/date_text.h"
 #include "config/folders.h"
-#include "indexer/qt/date_text.h"
 #include "search_fixture.h"
 #include "support/temp_home.h"
 

@@ -1,4 +1,4 @@
-#include "indexer/qt/elided_label.h"
+#include "common/qt/elided_label.h"
 
 #include <QPainter>
 

@@ -1,5 +1,5 @@
 // The shared help opener and about box.
-#include "indexer/qt/help_about.h"
+#include "common/qt/help_about.h"
 
 #include <gtest/gtest.h>
 

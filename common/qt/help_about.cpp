@@ -1,4 +1,4 @@
-#include "indexer/qt/help_about.h"
+#include "common/qt/help_about.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -14,7 +14,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "indexer/qt/desktop_open.h"
+#include "common/qt/desktop_open.h"
 
 namespace vexa {
 namespace {

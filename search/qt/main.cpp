@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   }
 
   vexa::DesktopShell shell;
-  vexa::TForm1 window(shell);
+  vexa::search::TForm1 window(shell);
   window.show();
   return QApplication::exec();
 }

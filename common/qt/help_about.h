@@ -1,8 +1,7 @@
 // The help manual and the about box of the windowed programs.
 //
 // Shared by the indexer's windows and the search program's window: both link the static
-// library `vexa_qthelp` defined in indexer/qt/CMakeLists.txt (it needs only Qt Widgets, so
-// a build that lists the "indexer" subsystem provides it to search/ as well).
+// library `vexa_qthelp` (common/qt/, needs only Qt Widgets).
 //
 // The manual is a folder "Doc" of HTML pages shipped with the programs; it is looked for,
 // in this order, in ProgramFolder/../Doc, ProgramFolder/Doc and

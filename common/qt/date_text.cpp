@@ -1,4 +1,4 @@
-#include "indexer/qt/date_text.h"
+#include "common/qt/date_text.h"
 
 #include <QDateTime>
 #include <QLocale>

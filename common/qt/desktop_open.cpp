@@ -1,4 +1,4 @@
-#include "indexer/qt/desktop_open.h"
+#include "common/qt/desktop_open.h"
 
 #include <QDesktopServices>
 #include <QMimeDatabase>
