@@ -42,7 +42,7 @@ class FolderPassTest : public IndexTest {
   // `count` text files f000.txt... with distinct texts in `folder` below the home.
   std::string MakeFolder(const std::string& folder, int count) {
     for (int i = 0; i < count; ++i) {
-      char name[16];
+      char name[24];  // "f", any int, ".txt"
       std::snprintf(name, sizeof name, "f%03d.txt", i);
       test::WriteFile(home_ / folder / name, "document number " + std::string(1 + i % 7, 'q') +
                                                  " " + std::to_string(i * 7919));
