@@ -283,9 +283,9 @@ void IndexingRun::IndexProfile(const TIndp& profile, const std::string& name,
              ", index file is  " + profile.ifile);
 
   const std::int64_t count_at_start = index.DocumentCount();
-  index.OnProgress = [this](const std::string& file, std::int32_t size, double time, int added,
-                            int total) { ShowProgress(file, size, time, added, total); };
-  index.OnSkip = [this](const std::string& file, std::int32_t code) { AddSkippedFile(file, code); };
+  index.OnProgress = [this](const std::string& path, std::int32_t size, double time, int added,
+                            int total) { ShowProgress(path, size, time, added, total); };
+  index.OnSkip = [this](const std::string& path, std::int32_t code) { AddSkippedFile(path, code); };
   index.MaxScan = profile.maxscan;
   index.Flags = profile.flags;
   report_lines_.push_back(SkippedReportHeader(ProgramFolder()));
