@@ -7,6 +7,7 @@
 // the size and date they had, and are not extracted again until either changes: a large
 // broken file would otherwise cost its whole extraction at every run. They are reported
 // at every pass all the same. A name is never in SKIPPED and in FILES or FILES_S at once.
+// Failures that cost nothing to meet again (see WorthRemembering) are not remembered.
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -20,6 +21,7 @@
 #include "config/folders.h"
 #include "config/paths.h"
 #include "config/text.h"
+#include "index/settings_keys.h"
 #include "index/text_prefetch.h"
 #include "index/tindex.h"
 #include "intake/scanner.h"
@@ -50,35 +52,211 @@ std::string FolderOfPass(const std::string& path) {
 std::string NamesUnder(std::string_view folder) { return WithTrailingSuffix(folder, "/") + "%"; }
 
 // A file remembered as skipped: what it was when its extraction failed, and the code.
-struct Remembered {
+struct RememberedFailure {
   std::int32_t size;
   double date;
   std::int32_t code;
 };
 
-// The remembered files below `folder`, by name (the table exists).
-std::unordered_map<std::string, Remembered> RememberedUnder(SqlDatabase& db,
-                                                            const std::string& folder) {
-  std::unordered_map<std::string, Remembered> remembered;
+// The remembered files below `folder`, by name; creates the table when missing.
+std::unordered_map<std::string, RememberedFailure> RememberedUnder(SqlDatabase& db,
+                                                                   const std::string& folder) {
+  db.Execute(
+      "CREATE TABLE IF NOT EXISTS SKIPPED (FName text primary key, Len integer, DT DateTime, "
+      "Code integer)");
+  std::unordered_map<std::string, RememberedFailure> remembered;
   SqlStatement rows = db.Prepare("select FName, Len, DT, Code from SKIPPED where FName like :p",
                                  {{":p", NamesUnder(folder)}});
   while (rows.NextRow()) {
     remembered.emplace(
         std::string(rows.ColumnText(0)),
-        Remembered{static_cast<std::int32_t>(rows.ColumnInt(1)), rows.ColumnDouble(2),
-                   static_cast<std::int32_t>(rows.ColumnInt(3))});
+        RememberedFailure{static_cast<std::int32_t>(rows.ColumnInt(1)), rows.ColumnDouble(2),
+                          static_cast<std::int32_t>(rows.ColumnInt(3))});
   }
   return remembered;
 }
 
-// What the pass knows of a listed file before extracting it.
-enum class Known : char {
-  kNothing,      // extract it (and look it up in FILES first when the folder has entries)
-  kCurrent,      // its stored entry is up to date
-  kStillFailing  // remembered as skipped, unchanged since
-};
+// Whether a failure is worth remembering: retrying it costs a whole extraction. A file
+// that could not be opened, or whose helper program could not be started, fails again
+// at once, and may be mended without a change to its size or date (permissions, an
+// installed helper), so it is simply tried again.
+bool WorthRemembering(std::int32_t code) {
+  return code != FILTER_E_ACCESS && code != kFilterHelperFailed;
+}
+
+std::vector<std::string> PathsOf(const TF_tree& tree) {
+  std::vector<std::string> paths(static_cast<std::size_t>(tree.EntryCount()));
+  for (std::size_t i = 0; i < paths.size(); ++i) paths[i] = tree.EntryPath(static_cast<int>(i));
+  return paths;
+}
+
+// A file's size as FILES stores it: 32 bits, wrapping for files of 2 GB and more.
+std::int32_t StoredSize(const Tfiler& file) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(file.Size));
+}
 
 }  // namespace
+
+// One IndexFolder call over a listed folder: which files to read, the texts read ahead
+// of the pass, and the batch of added documents.
+class TIndex::FolderPass {
+ public:
+  FolderPass(TIndex& index, const TF_tree& tree, const std::string& folder);
+  void Run();
+
+ private:
+  // What the pass knows of a listed file before extracting it.
+  enum class Known : char {
+    kNothing,      // extract it (the stale entry of a changed file is removed first)
+    kCurrent,      // its stored entry is up to date
+    kStillFailing  // remembered as skipped, unchanged since
+  };
+
+  // Settles what is known of the files up to kAhead beyond `k` and lets the read-ahead
+  // take those to extract. Looking them up ahead is safe: between a file's look-up and
+  // its turn only other names are added or removed.
+  void LookAhead(std::size_t k);
+  // True when file k needs no extraction (reported when it still fails).
+  bool Unchanged(std::size_t k);
+  void Ingest(std::size_t k, TextPrefetch::Result& result);
+  void RememberFailure(std::size_t k, std::int32_t code);
+  void ThrowIfCancelled();
+
+  TIndex& index_;
+  SqlDatabase& db_;
+  const TF_tree& tree_;
+  const int total_;
+  const std::string folder_;  // whose indexed files the pass may meet again
+  std::vector<std::string> paths_;
+  const std::size_t reachable_;  // files MaxScan leaves to this pass
+  const bool indexed_before_;
+  SqlTransaction batch_;
+  const std::unordered_map<std::string, RememberedFailure> remembered_;
+  const bool look_up_;  // files may be current or remembered, so each is looked up
+  TextPrefetch texts_;
+  std::vector<Known> known_;
+  std::size_t looked_up_ = 0;
+  const int added_before_;
+  int added_;
+  int documents_ = 0;  // added in this pass
+  int replaced_before_file_ = 0;
+};
+
+TIndex::FolderPass::FolderPass(TIndex& index, const TF_tree& tree, const std::string& folder)
+    : index_(index),
+      db_(index.db_),
+      tree_(tree),
+      total_(tree.EntryCount()),
+      folder_(FolderOfPass(folder)),
+      paths_(PathsOf(tree)),
+      reachable_(index.MaxScan > 0 ? static_cast<std::size_t>(
+                                         std::clamp(index.MaxScan - index.Scanned, 0, total_))
+                                   : static_cast<std::size_t>(total_)),
+      indexed_before_(index.HasDocumentsUnder(folder_)),
+      batch_(db_),
+      remembered_(RememberedUnder(db_, folder_)),
+      look_up_(indexed_before_ || !remembered_.empty()),
+      texts_(paths_, reachable_, index.Codepage(), ReadUserFilters(Config()), kMaxTextChars),
+      known_(reachable_, Known::kNothing),
+      added_before_(index.GetIntSetting(kAddedFilesKey, 0)),
+      added_(added_before_) {
+  if (!look_up_) texts_.AllowAll();
+}
+
+void TIndex::FolderPass::Run() {
+  for (int i = 0; i < total_; ++i) {
+    ThrowIfCancelled();
+    ++index_.Scanned;
+    if (index_.MaxScan > 0 && index_.Scanned > index_.MaxScan) break;
+    const auto k = static_cast<std::size_t>(i);
+    replaced_before_file_ = index_.Replaced;
+    if (look_up_ && Unchanged(k)) continue;
+    TextPrefetch::Result result = texts_.Take(k);
+    if (result.threw) continue;  // a filter that fails this way has nothing to report
+    if (result.code == 0 && !result.text.empty()) {
+      Ingest(k, result);
+    } else {
+      RememberFailure(k, result.code);
+    }
+  }
+  // A pass that added nothing writes nothing, so its commit costs no disk flush.
+  if (added_ != added_before_) index_.SetIntSetting(kAddedFilesKey, added_);
+  batch_.Commit();
+}
+
+void TIndex::FolderPass::ThrowIfCancelled() {
+  if (!index_.Cancelled) return;
+  batch_.Rollback();
+  sqlite3_interrupt(db_.Handle());
+  throw RunAbort();
+}
+
+void TIndex::FolderPass::LookAhead(std::size_t k) {
+  for (; looked_up_ < std::min(k + TextPrefetch::kAhead + 1, reachable_); ++looked_up_) {
+    const Tfiler& file = tree_.Entry(static_cast<int>(looked_up_));
+    Known& state = known_[looked_up_];
+    if (const auto it = remembered_.find(paths_[looked_up_]); it != remembered_.end()) {
+      if (WorthRemembering(it->second.code) && it->second.size == StoredSize(file) &&
+          it->second.date == file.Time) {
+        state = Known::kStillFailing;
+      }
+    } else if (indexed_before_) {
+      const FindResult found = index_.FindDocument(paths_[looked_up_], StoredSize(file), file.Time);
+      if (found.found && found.changes == 0) state = Known::kCurrent;
+    }
+    texts_.Allow(looked_up_, state == Known::kNothing);
+  }
+}
+
+bool TIndex::FolderPass::Unchanged(std::size_t k) {
+  LookAhead(k);
+  const std::string& name = paths_[k];
+  const Tfiler& file = tree_.Entry(static_cast<int>(k));
+  if (known_[k] == Known::kStillFailing) {
+    if (index_.OnSkip) index_.OnSkip(name, remembered_.at(name).code);
+    return true;
+  }
+  // NeedsIndexing of an up-to-date entry only looks it up again.
+  return known_[k] == Known::kCurrent ||
+         (indexed_before_ && !index_.NeedsIndexing(name, StoredSize(file), file.Time));
+}
+
+void TIndex::FolderPass::Ingest(std::size_t k, TextPrefetch::Result& result) {
+  const std::string& name = paths_[k];
+  const Tfiler& file = tree_.Entry(static_cast<int>(k));
+  if (remembered_.contains(name)) db_.Execute("delete from SKIPPED where FName=:f", {{":f", name}});
+  if (result.prepared) {
+    index_.StoreDocument(name, StoredSize(file), file.Time, *result.prepared);
+  } else {
+    index_.AddDocument(name, StoredSize(file), result.text, file.Time);
+  }
+  ++documents_;
+  ++added_;
+  if (index_.OnProgress) index_.OnProgress(name, StoredSize(file), file.Time, documents_, total_);
+  if (documents_ % kBatch == 0) {
+    index_.SetIntSetting(kAddedFilesKey, added_);
+    batch_.CommitAndBegin();
+  }
+}
+
+void TIndex::FolderPass::RememberFailure(std::size_t k, std::int32_t code) {
+  const std::string& name = paths_[k];
+  const Tfiler& file = tree_.Entry(static_cast<int>(k));
+  if (WorthRemembering(code)) {
+    db_.Execute("insert or replace into SKIPPED (FName, Len, DT, Code) values (:f, :l, :d, :c)",
+                {{":f", name}, {":l", StoredSize(file)}, {":d", file.Time}, {":c", code}});
+  } else if (remembered_.contains(name)) {
+    db_.Execute("delete from SKIPPED where FName=:f", {{":f", name}});
+  }
+  if (index_.OnSkip) index_.OnSkip(name, code);
+  if (index_.Replaced > replaced_before_file_) {
+    // Its old entry is gone and nothing took its place (emptied, or now unreadable): the
+    // log must say deleted, not replaced.
+    --index_.Replaced;
+    ++index_.Deleted;
+    index_.SetIntSetting(kDeletedFilesKey, index_.GetIntSetting(kDeletedFilesKey, 0) + 1);
+  }
+}
 
 void TIndex::IndexFolder(const std::string& folder) {
   TF_tree tree;
@@ -87,115 +265,10 @@ void TIndex::IndexFolder(const std::string& folder) {
   if (OnSkip) {
     for (const TF_tree::Skipped& entry : tree.SkippedEntries()) OnSkip(entry.path, entry.code);
   }
-  const int total = tree.EntryCount();
-  if (total == 0) return;
-
-  const int added_before = GetIntSetting("Added_files", 0);
-  int added = added_before;
-  const std::string pass_folder = FolderOfPass(folder);
-  const bool indexed_before = HasDocumentsUnder(pass_folder);
-  int n = 0;
-
-  // Texts are read ahead on a second thread, for the files this pass can reach (MaxScan)
-  // and will want: all of them in a folder indexed for the first time without remembered
-  // skips, else those whose stored entry is missing or stale and that are not remembered
-  // as still failing. That look-up is done once per file, ahead: between it and the
-  // file's turn only other names are added or removed, which leaves its answer unchanged.
-  std::vector<std::string> paths(static_cast<std::size_t>(total));
-  for (int i = 0; i < total; ++i) paths[static_cast<std::size_t>(i)] = tree.EntryPath(i);
-  const std::size_t reachable =
-      MaxScan > 0 ? static_cast<std::size_t>(std::clamp(MaxScan - Scanned, 0, total))
-                  : static_cast<std::size_t>(total);
-  TextPrefetch texts(paths, reachable, Codepage(), ReadUserFilters(Config()), kMaxTextChars);
-  std::vector<Known> known(reachable, Known::kNothing);
-  std::size_t looked_up = 0;
-
-  db_.Begin();
+  if (tree.EntryCount() == 0) return;
   Cancelled = false;
-  db_.Execute(
-      "CREATE TABLE IF NOT EXISTS SKIPPED (FName text primary key, Len integer, DT DateTime, "
-      "Code integer)");
-  const auto remembered = RememberedUnder(db_, pass_folder);
-  const bool look_up = indexed_before || !remembered.empty();
-  if (!look_up) texts.AllowAll();
-  const auto size_of = [](const Tfiler& file) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(file.Size));
-  };
-
-  for (int i = 0; i < total; ++i) {
-    if (Cancelled) {
-      db_.Rollback();
-      sqlite3_interrupt(db_.Handle());
-      throw RunAbort();
-    }
-    ++Scanned;
-    if (MaxScan > 0 && Scanned > MaxScan) break;
-
-    const std::size_t k = static_cast<std::size_t>(i);
-    const std::string& name = paths[k];
-    const Tfiler& file = tree.Entry(i);
-    const std::int32_t size = size_of(file);
-    const auto skip = remembered.find(name);
-    const int replaced_before = Replaced;
-    if (look_up) {
-      for (; looked_up < std::min(k + TextPrefetch::kAhead + 1, reachable); ++looked_up) {
-        const Tfiler& ahead = tree.Entry(static_cast<int>(looked_up));
-        Known& state = known[looked_up];
-        if (const auto it = remembered.find(paths[looked_up]); it != remembered.end()) {
-          if (it->second.size == size_of(ahead) && it->second.date == ahead.Time) {
-            state = Known::kStillFailing;
-          }
-        } else if (indexed_before) {
-          const FindResult found = FindDocument(paths[looked_up], size_of(ahead), ahead.Time);
-          if (found.found && found.changes == 0) state = Known::kCurrent;
-        }
-        texts.Allow(looked_up, state == Known::kNothing);
-      }
-      if (known[k] == Known::kStillFailing) {
-        if (OnSkip) OnSkip(name, skip->second.code);
-        continue;
-      }
-      // NeedsIndexing of an up-to-date entry only looks it up again.
-      if (known[k] == Known::kCurrent ||
-          (indexed_before && !NeedsIndexing(name, size, file.Time))) {
-        continue;
-      }
-    }
-
-    TextPrefetch::Result result = texts.Take(k);
-    if (result.threw) continue;  // a filter that fails this way has nothing to report
-    if (result.code == 0 && !result.text.empty()) {
-      if (skip != remembered.end())
-        db_.Execute("delete from SKIPPED where FName=:f", {{":f", name}});
-      if (result.prepared) {
-        StoreDocument(name, size, file.Time, *result.prepared);
-      } else {
-        AddDocument(name, size, result.text, file.Time);
-      }
-      ++n;
-      ++added;
-      if (OnProgress) OnProgress(name, size, file.Time, n, total);
-      if (n % kBatch == 0) {
-        SetIntSetting("Added_files", added);
-        db_.Commit();
-        db_.Begin();
-      }
-    } else {
-      db_.Execute("insert or replace into SKIPPED (FName, Len, DT, Code) values (:f, :l, :d, :c)",
-                  {{":f", name}, {":l", size}, {":d", file.Time}, {":c", result.code}});
-      if (OnSkip) OnSkip(name, result.code);
-      if (Replaced > replaced_before) {
-        // Its old entry is gone and nothing took its place (emptied, or now unreadable):
-        // the log must say deleted, not replaced.
-        --Replaced;
-        ++Deleted;
-        SetIntSetting("Deleted_files", GetIntSetting("Deleted_files", 0) + 1);
-      }
-    }
-  }
-  // A pass that added nothing writes nothing, so its commit costs no disk flush.
-  if (added != added_before) SetIntSetting("Added_files", added);
-  db_.Commit();
+  FolderPass pass(*this, tree, folder);
+  pass.Run();
 }
 
 bool TIndex::HasDocumentsUnder(std::string_view folder) {
@@ -212,7 +285,7 @@ bool TIndex::HasDocumentsUnder(std::string_view folder) {
 
 void TIndex::PurgeMissing() {
   const double start = Now();
-  db_.Begin();
+  SqlTransaction transaction(db_);
   std::vector<std::string> names;
   const auto read_names = [&](const char* sql) {
     SqlStatement rows = db_.Prepare(sql);
@@ -221,7 +294,7 @@ void TIndex::PurgeMissing() {
   read_names("select Fname from Files union all select Fname from Files_s");
   const std::size_t documents = names.size();  // the names after these are remembered skips
   if (ObjectExists("SKIPPED")) read_names("select FName from SKIPPED");
-  const int removed_before = GetIntSetting("Deleted_files", 0);
+  const int removed_before = GetIntSetting(kDeletedFilesKey, 0);
   int removed = removed_before;
   const std::vector<Mount> mounts = CurrentMounts();
   std::string last_drive;
@@ -244,8 +317,8 @@ void TIndex::PurgeMissing() {
       db_.Execute("delete from SKIPPED where FName=:f", {{":f", name}});
     }
   }
-  if (removed != removed_before) SetIntSetting("Deleted_files", removed);
-  db_.Commit();
+  if (removed != removed_before) SetIntSetting(kDeletedFilesKey, removed);
+  transaction.Commit();
   PurgeTime = DurationText(start, Now());
 }
 

@@ -9,6 +9,10 @@
 
 namespace vexa {
 
+// The limits the tokenizer keeps are the ones the positions blob can hold.
+static_assert(TokList::kMaxPositions == kMaxBlobPositions);
+static_assert(TokList::kMaxTokens < kWidePositions, "the word count shares its 16 bits");
+
 namespace {
 
 bool IsAscii(std::string_view text) {
@@ -52,45 +56,91 @@ TIndex::PreparedDocument TIndex::PrepareDocument(std::string_view name, std::str
   return document;
 }
 
+// The statements every stored document runs, prepared once per connection (as an
+// index object keeps its writers) instead of once per document.
+struct TIndex::Writers {
+  explicit Writers(SqlDatabase& db)
+      : same_text(db.Prepare("select IDf from FILES where MD5=?1")),
+        insert_duplicate(db.Prepare("INSERT INTO FILES_S (IDf,Fname,Len,DT) VALUES (?1,?2,?3,?4)")),
+        insert_file(db.Prepare(
+            "INSERT INTO FILES (Fname,Len,DT,NW,NKW,MD5,BODY) VALUES (?1,?2,?3,?4,?5,?6,?7)")),
+        find_word(db.Prepare("Select IDw from WORDS where KWord=?1")),
+        insert_word(db.Prepare("INSERT INTO WORDS (KWord) VALUES (?1)")),
+        insert_posting(db.Prepare("INSERT INTO DOCS (IDf,IDw,P) VALUES (?1,?2,?3)")),
+        find_name(db.Prepare("select IDf,len,DT from FILES where FName=?1 union all "
+                             "select IDf,len,DT from FILES_s where FName=?1")) {}
+
+  SqlStatement same_text;
+  SqlStatement insert_duplicate;
+  SqlStatement insert_file;
+  SqlStatement find_word;
+  SqlStatement insert_word;
+  SqlStatement insert_posting;
+  SqlStatement find_name;
+};
+
+// Here, where Writers is complete.
+TIndex::TIndex() = default;
+TIndex::~TIndex() = default;
+
+TIndex::Writers& TIndex::PreparedWriters() {
+  if (!writers_) writers_ = std::make_unique<Writers>(db_);
+  return *writers_;
+}
+
+void TIndex::ReleaseWriters() { writers_.reset(); }
+
 void TIndex::StoreDocument(std::string_view name, std::int32_t size, double date,
                            PreparedDocument& prepared) {
-  const CodePage& codepage = Codepage();
-  TokList& words = *prepared.words;
-  const std::string& fingerprint = prepared.fingerprint;
+  Writers& writers = PreparedWriters();
+  if (StoreDuplicate(writers, name, size, date, prepared.fingerprint)) return;
+  const std::int64_t document = InsertFileRow(writers, name, size, date, prepared);
+  AssignWordIds(writers, *prepared.words);
+  InsertPostings(writers, document, *prepared.words);
+}
 
-  // The same text is stored once; further files with it are duplicates. (The fingerprint
-  // holds hex digits only, so it is safe inside the SQL text.)
-  {
-    SqlStatement same = db_.Prepare("select IDf from FILES where MD5='" + fingerprint + "'");
-    if (same.NextRow()) {
-      const std::int64_t id = same.ColumnInt(0);
-      same.Finalize();
-      db_.Execute("INSERT INTO FILES_S (IDf,Fname,Len,DT) VALUES (:idf,:fname,:len,:d)",
-                  {{":fname", name}, {":len", size}, {":d", date}, {":idf", id}});
-      ++Added;
-      return;
-    }
+bool TIndex::StoreDuplicate(Writers& writers, std::string_view name, std::int32_t size, double date,
+                            const std::string& fingerprint) {
+  // The same text is stored once; further files with it are duplicates.
+  SqlStatement& same = writers.same_text;
+  same.BindText(1, fingerprint, SqlStatement::Bytes::kBorrowed);
+  if (!same.Lookup()) {
+    same.Reset();
+    return false;
   }
-
-  const std::vector<unsigned char>& body = prepared.body;
-
-  SqlStatement insert_file =
-      db_.Prepare("INSERT INTO FILES (Fname,Len,DT,NW,NKW,MD5,BODY) VALUES (?1,?2,?3,?4,?5,?6,?7)");
-  insert_file.BindText(1, name);
-  insert_file.BindInt(2, size);
-  insert_file.BindDouble(3, date);
-  insert_file.BindInt(4, words.WordCount());
-  insert_file.BindInt(5, words.KeywordCount());
-  insert_file.BindText(6, fingerprint);
-  insert_file.BindBlob(7, {body.data(), body.size()}, SqlStatement::Bytes::kBorrowed);
-  insert_file.Run();
-  const std::int64_t document = db_.LastInsertRowId();
+  const std::int64_t id = same.ColumnInt(0);
+  same.Reset();
+  SqlStatement& insert = writers.insert_duplicate;
+  insert.BindInt(1, id);
+  insert.BindText(2, name, SqlStatement::Bytes::kBorrowed);
+  insert.BindInt(3, size);
+  insert.BindDouble(4, date);
+  insert.Run();
   ++Added;
-  insert_file.Finalize();
+  return true;
+}
 
+std::int64_t TIndex::InsertFileRow(Writers& writers, std::string_view name, std::int32_t size,
+                                   double date, const PreparedDocument& prepared) {
+  const TokList& words = *prepared.words;
+  SqlStatement& insert = writers.insert_file;
+  insert.BindText(1, name, SqlStatement::Bytes::kBorrowed);
+  insert.BindInt(2, size);
+  insert.BindDouble(3, date);
+  insert.BindInt(4, words.WordCount());
+  insert.BindInt(5, words.KeywordCount());
+  insert.BindText(6, prepared.fingerprint, SqlStatement::Bytes::kBorrowed);
+  insert.BindBlob(7, {prepared.body.data(), prepared.body.size()}, SqlStatement::Bytes::kBorrowed);
+  insert.Run();
+  ++Added;
+  return db_.LastInsertRowId();
+}
+
+void TIndex::AssignWordIds(Writers& writers, TokList& words) {
   // Keywords are stored as UTF-8; most are ASCII and need no conversion. Their bytes
   // (the token list's, or `utf8` until the next keyword) outlive each step, so they are
   // bound without a copy.
+  const CodePage& codepage = Codepage();
   std::string utf8;
   auto bind_keyword = [&](SqlStatement& statement, std::string_view keyword) {
     if (IsAscii(keyword)) {
@@ -100,48 +150,45 @@ void TIndex::StoreDocument(std::string_view name, std::int32_t size, double date
       statement.BindText(1, utf8, SqlStatement::Bytes::kBorrowed);
     }
   };
-
-  SqlStatement find_word = db_.Prepare("Select IDw from WORDS where KWord=:kw");
+  SqlStatement& find_word = writers.find_word;
   for (tokp& keyword : words.Keywords()) {
     bind_keyword(find_word, keyword.text);
     keyword.word_id = find_word.Lookup() ? static_cast<std::int32_t>(find_word.ColumnInt(0)) : 0;
     find_word.Reset();
   }
-  find_word.Finalize();
-
-  SqlStatement insert_word = db_.Prepare("INSERT INTO WORDS (KWord) VALUES (:kw)");
+  SqlStatement& insert_word = writers.insert_word;
   for (tokp& keyword : words.Keywords()) {
     if (keyword.word_id != 0) continue;
     bind_keyword(insert_word, keyword.text);
     insert_word.Run();
     keyword.word_id = static_cast<std::int32_t>(db_.LastInsertRowId());
   }
-  insert_word.Finalize();
+}
 
-  SqlStatement insert_posting = db_.Prepare("INSERT INTO DOCS (IDf,IDw,P) VALUES (?1,?2,?3)");
+void TIndex::InsertPostings(Writers& writers, std::int64_t document, const TokList& words) {
+  SqlStatement& insert = writers.insert_posting;
   PositionsBlob blob;
   for (const tokp& keyword : words.Keywords()) {
     if (keyword.word_id <= 0) continue;
     const std::size_t length = EncodePositions(words.WordCount(), keyword.positions, blob);
-    insert_posting.BindInt(1, document);
-    insert_posting.BindInt(2, keyword.word_id);
-    insert_posting.BindBlob(3, {blob.data(), length}, SqlStatement::Bytes::kBorrowed);
-    insert_posting.Run();
+    insert.BindInt(1, document);
+    insert.BindInt(2, keyword.word_id);
+    insert.BindBlob(3, {blob.data(), length}, SqlStatement::Bytes::kBorrowed);
+    insert.Run();
   }
-  insert_posting.Finalize();
 }
 
 TIndex::FindResult TIndex::FindDocument(std::string_view name, std::int32_t size, double date) {
-  SqlTable rows = db_.Query(
-      "select IDf,len,DT from FILES where FName=:f union all "
-      "select IDf,len,DT from FILES_s where FName=:f",
-      {{":f", name}});
+  SqlStatement& find = PreparedWriters().find_name;
+  find.BindText(1, name, SqlStatement::Bytes::kBorrowed);
   FindResult result;
-  if (rows.Eof()) return result;
-  result.found = true;
-  result.id = rows.Int(0);
-  if (rows.Int(1) != size) result.changes |= kSizeChanged;
-  if (rows.Double(2) != date) result.changes |= kDateChanged;
+  if (find.Lookup()) {
+    result.found = true;
+    result.id = find.ColumnInt(0);
+    if (find.ColumnInt(1) != size) result.changes |= kSizeChanged;
+    if (find.ColumnDouble(2) != date) result.changes |= kDateChanged;
+  }
+  find.Reset();
   return result;
 }
 

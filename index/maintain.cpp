@@ -10,6 +10,7 @@
 #include "config/codepage.h"
 #include "config/day_count.h"
 #include "config/text.h"
+#include "index/settings_keys.h"
 #include "index/tindex.h"
 
 namespace vexa {
@@ -78,6 +79,7 @@ void TIndex::Maintain(const std::function<void(int stage)>& OnStage) {
   const auto stage = [&](int n) {
     if (OnStage) OnStage(n);
   };
+  ReleaseWriters();  // the postings rebuild drops the table they write
   // An index in use keeps its rollback journal on disk for every step: with it in memory,
   // a kill or a power loss while a step writes its pages leaves a malformed file. A
   // rebuild nobody reads yet is thrown away when interrupted, so it may keep it in memory.
@@ -87,7 +89,7 @@ void TIndex::Maintain(const std::function<void(int stage)>& OnStage) {
   db_.Execute("Pragma temp_store=file");
   stage(1);
   bool rebuilt = false;
-  if (GetIntSetting("Prepare_sort", 0) == 0) {
+  if (GetIntSetting(kPrepareSortKey, 0) == 0) {
     RebuildPostings();
     rebuilt = true;
   }
@@ -95,9 +97,9 @@ void TIndex::Maintain(const std::function<void(int stage)>& OnStage) {
   stage(2);
   CountWordDocuments();
   stage(3);
-  if (GetIntSetting("Prepare_clrw", 0) == 0) {
+  if (GetIntSetting(kPrepareClrwKey, 0) == 0) {
     DropUnusedWords();
-    SetIntSetting("Prepare_clrw", 1);
+    SetIntSetting(kPrepareClrwKey, 1);
   }
   stage(4);
   MakeSynonyms();
@@ -105,7 +107,7 @@ void TIndex::Maintain(const std::function<void(int stage)>& OnStage) {
   db_.Execute("Pragma temp_store=0");
   MaintainWarning.clear();
   if (rebuilt) {
-    SetTextSetting("Vacuum", "*");
+    SetTextSetting(kVacuumKey, "*");
     const double start = Now();
     try {
       db_.Execute("Vacuum");
@@ -115,16 +117,16 @@ void TIndex::Maintain(const std::function<void(int stage)>& OnStage) {
       MaintainWarning = error.what();
       return;
     }
-    SetTextSetting("Vacuum", DurationText(start, Now()));
+    SetTextSetting(kVacuumKey, DurationText(start, Now()));
   }
 }
 
 void TIndex::RebuildPostings() {
-  SetTextSetting("Docs_rebuilding", "*");
+  SetTextSetting(kDocsRebuildingKey, "*");
   const double start = Now();
   // One transaction: an interruption leaves either the old DOCS or the new one, never
   // the postings in t alone.
-  db_.Begin();
+  SqlTransaction transaction(db_);
   db_.Execute("Drop table if exists t");
   db_.Execute("Create table t as select * from docs order by IDw");
   db_.Execute("Drop table DOCS");
@@ -133,12 +135,12 @@ void TIndex::RebuildPostings() {
   db_.Execute("PRAGMA legacy_alter_table=ON");
   db_.Execute("Alter table t rename to DOCS");
   db_.Execute("PRAGMA legacy_alter_table=OFF");
-  db_.Commit();
+  transaction.Commit();
   ResortTime = DurationText(start, Now());
-  SetTextSetting("Docs_rebuilding", ResortTime);
-  SetIntSetting("Prepare_sort", 1);
-  SetIntSetting("Added_files", 0);
-  SetIntSetting("Deleted_files", 0);
+  SetTextSetting(kDocsRebuildingKey, ResortTime);
+  SetIntSetting(kPrepareSortKey, 1);
+  SetIntSetting(kAddedFilesKey, 0);
+  SetIntSetting(kDeletedFilesKey, 0);
 }
 
 void TIndex::CreatePostingIndexes() {
@@ -147,27 +149,27 @@ void TIndex::CreatePostingIndexes() {
   // Index creation sorts through temporary files; a larger cache only costs memory.
   db_.Execute("PRAGMA cache_size = -32768");
   double start = Now();
-  SetTextSetting("Create Indexes Docs", "*");
+  SetTextSetting(kCreateIndexesDocsKey, "*");
   std::string message = "Time " + DateTimeText(start);
   db_.Execute("CREATE INDEX if not exists DOCS_K on DOCS (IDw)");
   message += " DOCS_K=" + DurationText(start, Now());
-  SetTextSetting("Create Indexes Docs", message);
+  SetTextSetting(kCreateIndexesDocsKey, message);
   start = Now();
   db_.Execute("CREATE INDEX if not exists DOCS_F on DOCS (IDf)");
   message += " DOCS_F=" + DurationText(start, Now());
-  SetTextSetting("Create Indexes Docs", message);
+  SetTextSetting(kCreateIndexesDocsKey, message);
   if (Unpublished) JournalMode(db_, "PRAGMA main.journal_mode = Delete");
   db_.Execute("PRAGMA cache_size = 8000");
 }
 
 void TIndex::CountWordDocuments() {
-  SetTextSetting("Make_docs_NN", "*");
+  SetTextSetting(kMakeDocsNnKey, "*");
   const double start = Now();
-  db_.Begin();
+  SqlTransaction transaction(db_);
   db_.Execute("update Words set NN=(select count(*) from Docs where Docs.IDw=Words.IDw)");
   db_.Execute("delete from Words where NN=0");
-  db_.Commit();
-  SetTextSetting("Make_docs_NN", DurationText(start, Now()));
+  transaction.Commit();
+  SetTextSetting(kMakeDocsNnKey, DurationText(start, Now()));
 }
 
 void TIndex::DropUnusedWords() { db_.Execute("delete from words where NN=0"); }
@@ -184,7 +186,7 @@ int TIndex::SimilarityScore(std::string_view a, std::string_view b) {
 }
 
 void TIndex::MakeSynonyms() {
-  SetTextSetting("Make_syn", "*");
+  SetTextSetting(kMakeSynKey, "*");
   const double start = Now();
   db_.Execute("Drop Index if exists WORDS_S");
   db_.Execute("update Words set SYN=null");
@@ -203,7 +205,7 @@ void TIndex::MakeSynonyms() {
     }
   }
 
-  db_.Begin();
+  SqlTransaction transaction(db_);
   std::vector<SynonymEntry> group;
   group.reserve(100000);  // grows for a larger group
   const auto flush = [&] {
@@ -225,10 +227,10 @@ void TIndex::MakeSynonyms() {
     group.push_back(std::move(entry));
   }
   flush();
-  db_.Commit();
+  transaction.Commit();
   update.Finalize();
   db_.Execute("CREATE INDEX WORDS_S on WORDS (Syn)");
-  SetTextSetting("Make_syn", DurationText(start, Now()));
+  SetTextSetting(kMakeSynKey, DurationText(start, Now()));
 }
 
 }  // namespace vexa

@@ -1,7 +1,8 @@
 // The positions blob of a posting (DOCS.P): a 16-bit little-endian header whose bits 0-14
 // hold the document's word count and whose bit 15 says the positions are 16-bit, then the
 // keyword's positions, one byte each, or 16-bit little-endian each when any exceeds 255.
-// The form is chosen per keyword. Pure functions; safe from any thread.
+// The form is chosen per keyword. EncodePositions writes it (ingestion), ForEachPosition
+// reads it back (ranking, phrase checks). Pure functions; safe from any thread.
 #pragma once
 
 #include <array>
@@ -30,6 +31,26 @@ inline std::size_t EncodePositions(int word_count, std::span<const std::uint16_t
     if (wide) out[n++] = static_cast<unsigned char>(p >> 8);
   }
   return n;
+}
+
+// The word count of a blob's header (0 for a blob too short to hold one).
+inline int BlobWordCount(std::span<const unsigned char> blob) {
+  if (blob.size() < 2) return 0;
+  return static_cast<int>((blob[0] | (blob[1] << 8)) & (kWidePositions - 1));
+}
+
+// Calls `f(position)` for each position of the blob, in stored order. A blob too short
+// for its header holds none; a trailing odd byte of a wide blob is ignored.
+template <class F>
+void ForEachPosition(std::span<const unsigned char> blob, F&& f) {
+  if (blob.size() < 2) return;
+  if (((blob[0] | (blob[1] << 8)) & kWidePositions) != 0) {
+    for (std::size_t i = 2; i + 1 < blob.size(); i += 2) {
+      f(static_cast<std::uint16_t>(blob[i] | (blob[i + 1] << 8)));
+    }
+  } else {
+    for (std::size_t i = 2; i < blob.size(); ++i) f(static_cast<std::uint16_t>(blob[i]));
+  }
 }
 
 }  // namespace vexa

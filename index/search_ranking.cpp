@@ -59,16 +59,7 @@ std::vector<std::string> QueryWords(std::string_view query) {
 
 void AppendPositions(std::span<const unsigned char> blob, std::int32_t idw,
                      std::vector<Tti>& positions) {
-  if (blob.size() < 2) return;
-  const bool wide = ((blob[0] | (blob[1] << 8)) & kWidePositions) != 0;
-  if (wide) {
-    for (std::size_t i = 2; i + 1 < blob.size(); i += 2) {
-      const auto pos = static_cast<std::uint16_t>(blob[i] | (blob[i + 1] << 8));
-      positions.push_back(Tti{pos, 0, idw, 0});
-    }
-  } else {
-    for (std::size_t i = 2; i < blob.size(); ++i) positions.push_back(Tti{blob[i], 0, idw, 0});
-  }
+  ForEachPosition(blob, [&](std::uint16_t pos) { positions.push_back(Tti{pos, 0, idw, 0}); });
 }
 
 std::int32_t ScoreDocument(std::vector<Tti>& positions, const TwSynArray& words,

@@ -386,15 +386,40 @@ void SqlDatabase::Begin() {
   in_transaction_ = true;
 }
 
-void SqlDatabase::Commit() {
-  Execute("COMMIT");
+void SqlDatabase::Commit() { EndTransaction("COMMIT"); }
+
+void SqlDatabase::Rollback() { EndTransaction("ROLLBACK"); }
+
+void SqlDatabase::EndTransaction(std::string_view sql) {
+  try {
+    Execute(sql);
+  } catch (const DatabaseError&) {
+    // A COMMIT that meets a lock leaves the transaction open; some failures end it (SQLite
+    // rolls back after a full disk, and there is nothing to roll back after an interrupt).
+    in_transaction_ = sqlite3_get_autocommit(Checked()) == 0;
+    throw;
+  }
   in_transaction_ = false;
 }
 
-void SqlDatabase::Rollback() {
-  Execute("ROLLBACK");
-  in_transaction_ = false;
+SqlTransaction::~SqlTransaction() {
+  if (!db_.InTransaction()) return;
+  try {
+    db_.Rollback();
+  } catch (...) {
+    // Nothing to undo any more, or nothing that can be undone here: closing the
+    // connection rolls back what SQLite still holds.
+  }
 }
+
+void SqlTransaction::Commit() { db_.Commit(); }
+
+void SqlTransaction::CommitAndBegin() {
+  db_.Commit();
+  db_.Begin();
+}
+
+void SqlTransaction::Rollback() { db_.Rollback(); }
 
 void SqlDatabase::SetBusyTimeout(int milliseconds) {
   sqlite3_busy_timeout(Checked(), milliseconds);

@@ -18,8 +18,9 @@
 //
 // Transactions are explicit and tracked by the connection object: Begin while one is
 // open throws "Transaction already open"; destroying or closing the connection rolls an
-// open transaction back. Declare a connection before the statements that use it, so the
-// statements are finalized first.
+// open transaction back. SqlTransaction scopes one: whatever leaves its scope without
+// Commit (an exception, a cancel) rolls it back. Declare a connection before the statements that
+// use it, so the statements are finalized first.
 //
 // Thread-safety: none; a connection and its statements belong to one thread at a time.
 #pragma once
@@ -215,7 +216,8 @@ class SqlDatabase {
   SqlTable Query(std::string_view sql, SqlParams params = {});
 
   // "BEGIN TRANSACTION" / "COMMIT" / "ROLLBACK". Begin throws "Transaction already open"
-  // when one is open; a failing COMMIT or ROLLBACK leaves the transaction marked open.
+  // when one is open; after a failing COMMIT or ROLLBACK the transaction is marked open
+  // exactly when SQLite still holds it open.
   void Begin();
   void Commit();
   void Rollback();
@@ -237,9 +239,31 @@ class SqlDatabase {
   explicit SqlDatabase(sqlite3* db) : db_(db) {}
   sqlite3* Checked() const;  // throws when no connection is open
   void CloseQuietly() noexcept;
+  void EndTransaction(std::string_view sql);
 
   sqlite3* db_ = nullptr;
   bool in_transaction_ = false;
+};
+
+// One transaction on `db`, begun by the constructor (which throws as Begin). Unless
+// committed, the destructor rolls it back, ignoring errors (an interrupted or failed
+// statement may have ended it already). REQUIRES: `db` outlives the object.
+class SqlTransaction {
+ public:
+  explicit SqlTransaction(SqlDatabase& db) : db_(db) { db_.Begin(); }
+  ~SqlTransaction();
+  SqlTransaction(const SqlTransaction&) = delete;
+  SqlTransaction& operator=(const SqlTransaction&) = delete;
+
+  // Ends the transaction; throws as SqlDatabase::Commit, leaving it to the destructor.
+  void Commit();
+  // Commits what was done so far and begins the next transaction (a batch boundary).
+  void CommitAndBegin();
+  // Rolls back now; throws as SqlDatabase::Rollback.
+  void Rollback();
+
+ private:
+  SqlDatabase& db_;
 };
 
 }  // namespace vexa

@@ -14,6 +14,7 @@
 
 #include "config/codepage.h"
 #include "config/folders.h"
+#include "index/settings_keys.h"
 
 namespace vexa {
 
@@ -78,7 +79,6 @@ constexpr SchemaObject kSchemaObjects[] = {
 
 static_assert(std::size(kSchema) == 19, "the views are the last two statements");
 
-constexpr const char* kCodePageKey = "Code_page";
 constexpr char kSqliteHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
                                     'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
 
@@ -101,9 +101,6 @@ std::int32_t ParseInt(const std::string& text) {
 }
 
 }  // namespace
-
-TIndex::TIndex() = default;
-TIndex::~TIndex() = default;
 
 bool TIndex::FileIdentity::operator==(const FileIdentity&) const = default;
 
@@ -136,6 +133,7 @@ void TIndex::Open(bool recreate) {
     std::error_code ignored;
     std::filesystem::remove(FileName, ignored);
   }
+  ReleaseWriters();
   db_.Close();
   codepage_ = nullptr;
   db_ = SqlDatabase::Open(FileName);
@@ -155,10 +153,10 @@ void TIndex::Open(bool recreate) {
 void TIndex::CreateSchema(int codepage) {
   // One transaction, so an interruption leaves either no schema or all of it.
   db_.Execute(kSchema[0]);  // the page size takes effect only before the first write
-  db_.Begin();
+  SqlTransaction transaction(db_);
   for (const char* sql : std::span(kSchema).subspan(1)) db_.Execute(sql);
   SetIntSetting(kCodePageKey, codepage);
-  db_.Commit();
+  transaction.Commit();
 }
 
 void TIndex::RepairSchema() {
@@ -172,7 +170,7 @@ void TIndex::RepairSchema() {
     CreateSchema(CodePage::Get(NewIndexCodePage()).Number());
     return;
   }
-  db_.Begin();
+  SqlTransaction transaction(db_);
   if (has("t") && !has("DOCS")) {
     // A postings rebuild interrupted between its drop and its rename: t holds them all.
     db_.Execute("PRAGMA legacy_alter_table=ON");
@@ -185,10 +183,11 @@ void TIndex::RepairSchema() {
     if (!has(object.name)) db_.Execute(object.create);
   }
   if (!had_settings) SetIntSetting(kCodePageKey, CodePage::Get(NewIndexCodePage()).Number());
-  db_.Commit();
+  transaction.Commit();
 }
 
 void TIndex::OpenForSearch() {
+  ReleaseWriters();
   db_.Close();
   codepage_ = nullptr;
   // A rename may put another file at FileName between the look and the open: the
@@ -242,6 +241,7 @@ void TIndex::OpenForSearch() {
 bool TIndex::FileReplaced() const { return IdentityOf(FileName) != identity_; }
 
 void TIndex::Close() {
+  ReleaseWriters();
   db_.Close();
   codepage_ = nullptr;
   identity_ = {};

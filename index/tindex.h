@@ -219,9 +219,10 @@ class TIndex {
   // run. What the scanner met but could not list is reported through OnSkip first, with
   // the scanner's codes. A file whose extraction failed or gave no text is remembered in
   // the table SKIPPED with its size and date, and until either changes it is reported
-  // with the remembered code without being read again. Throws RunAbort (after rolling
-  // back the open batch) when it finds Cancelled set before a file, and DatabaseError on
-  // a database failure (the batch then stays open until the index is closed).
+  // with the remembered code without being read again (failures that cost nothing to
+  // meet again, such as a file that cannot be opened, are not remembered). Throws
+  // RunAbort when it finds Cancelled set before a file, and DatabaseError on a database
+  // failure; either way the open batch is rolled back.
   void IndexFolder(const std::string& folder);
   // Whether FILES or FILES_S holds a name beginning with `folder` + "/" (SQL LIKE: ASCII
   // letters without regard to case, "_" and "%" in the folder match widely).
@@ -261,6 +262,9 @@ class TIndex {
 
  private:
   // Sections above add their private members here.
+
+  // The folder pass: one IndexFolder call (folder_pass.cpp).
+  class FolderPass;
 
   // Query execution: the positions of the document being scored and its detail.
   struct RankingFunctions;
@@ -302,6 +306,21 @@ class TIndex {
   std::int32_t document_ = 0;
   int phrase_text_reads_ = 0;  // stored texts a phrase check had to read
 
+  // Ingestion: the prepared statements of StoreDocument and FindDocument, kept while the
+  // connection is open (PreparedWriters makes them on first use); released before the
+  // connection closes and before maintenance rewrites the tables they name.
+  struct Writers;
+  Writers& PreparedWriters();
+  void ReleaseWriters();
+  // The steps of StoreDocument. A text already stored only gets a FILES_S row (true).
+  bool StoreDuplicate(Writers& writers, std::string_view name, std::int32_t size, double date,
+                      const std::string& fingerprint);
+  std::int64_t InsertFileRow(Writers& writers, std::string_view name, std::int32_t size,
+                             double date, const PreparedDocument& prepared);
+  // Sets each keyword's word_id, adding the words WORDS lacks.
+  void AssignWordIds(Writers& writers, TokList& words);
+  void InsertPostings(Writers& writers, std::int64_t document, const TokList& words);
+
   // Writes ":v" under the key: update, else insert.
   void StoreSetting(std::string_view key, const SqlParam& value);
   // The whole schema, in one transaction, with "Code_page" = codepage.
@@ -322,6 +341,7 @@ class TIndex {
   FileIdentity identity_;
 
   SqlDatabase db_;
+  std::unique_ptr<Writers> writers_;    // declared after db_: finalized before it closes
   const CodePage* codepage_ = nullptr;  // set by Open
   BodyCompressor compressor_;           // BODY, its state reused across documents
 };

@@ -1,7 +1,8 @@
 #include "indexer/indexing_run.h"
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "config/paths.h"
 #include "config/profiles.h"
 #include "config/text.h"
+#include "index/settings_keys.h"
 #include "index/tindex.h"
 #include "indexer/index_lock.h"
 #include "indexer/run_files.h"
@@ -32,29 +34,27 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-// A folder the scanner can list (a file or a pattern is left to the scanner). errno tells
-// why not.
+// A folder the scanner can list and enter (a file or a pattern is left to the scanner).
+// errno tells why not. A folder that can be listed but not entered would give names and
+// nothing of what they hold.
 bool FolderReadable(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;
-  DIR* dir = opendir(path.c_str());
-  if (!dir) return false;
-  closedir(dir);
-  return true;
+  return faccessat(AT_FDCWD, path.c_str(), R_OK | X_OK, AT_EACCESS) == 0;
 }
 
 // Whether the runs before left `index` fully maintained: the last one completed (not
 // cancelled, not failed, not killed), no maintenance step was left unfinished, and the
 // postings are sorted, with their indexes and the synonym index in place.
 bool LeftMaintained(TIndex& index) {
-  if (index.GetTextSetting("Index_broken", "") != "0") return false;
-  if (index.GetTextSetting("Indexing_finished", "").empty()) return false;
+  if (index.GetTextSetting(kIndexBrokenKey, "") != "0") return false;
+  if (index.GetTextSetting(kIndexingFinishedKey, "").empty()) return false;
   for (const char* key :
-       {"Create Indexes Docs", "Make_docs_NN", "Make_syn", "Docs_rebuilding", "Vacuum"}) {
+       {kCreateIndexesDocsKey, kMakeDocsNnKey, kMakeSynKey, kDocsRebuildingKey, kVacuumKey}) {
     if (index.GetTextSetting(key, "") == "*") return false;
   }
-  return index.GetTextSetting("Prepare_sort", "") == "1" &&
-         index.GetTextSetting("Prepare_clrw", "") == "1" && index.ObjectExists("DOCS_K") &&
+  return index.GetTextSetting(kPrepareSortKey, "") == "1" &&
+         index.GetTextSetting(kPrepareClrwKey, "") == "1" && index.ObjectExists("DOCS_K") &&
          index.ObjectExists("DOCS_F") && index.ObjectExists("WORDS_S");
 }
 
@@ -197,10 +197,9 @@ IndexingRun::Outcome IndexingRun::RunProfile(const std::string& profilePath) {
 
   Outcome outcome = Outcome::kCompleted;
   try {
-    bool cancelled = false;
     TIndp profile;
     profile.LoadProfile(profilePath, "Index");
-    RunSteps(profile, name, cancelled);
+    const bool cancelled = RunSteps(profile, name);
     outcome = cancelled ? Outcome::kCancelled
               : errors_ ? Outcome::kCompletedWithErrors
                         : Outcome::kCompleted;
@@ -224,7 +223,7 @@ IndexingRun::Outcome IndexingRun::RunProfile(const std::string& profilePath) {
   return outcome;
 }
 
-void IndexingRun::RunSteps(const TIndp& profile, const std::string& name, bool& cancelled) {
+bool IndexingRun::RunSteps(const TIndp& profile, const std::string& name) {
   if (profile.ifile.empty()) {
     throw std::runtime_error("the profile names no index file (its \"ifile\" is empty)");
   }
@@ -240,8 +239,9 @@ void IndexingRun::RunSteps(const TIndp& profile, const std::string& name, bool& 
   const bool full = options_.optFull || !FileExists(profile.ifile);
   const std::string build = RebuildPath(profile.ifile);
   RemoveIndexFiles(build);  // what an interrupted rebuild left
+  bool cancelled = false;
   try {
-    IndexProfile(profile, name, full ? build : profile.ifile, cancelled);
+    cancelled = IndexProfile(profile, name, full ? build : profile.ifile);
     if (full) {
       current_index_->Close();
       if (!cancelled || !FileExists(profile.ifile)) {
@@ -267,10 +267,35 @@ void IndexingRun::RunSteps(const TIndp& profile, const std::string& name, bool& 
       errors_ = true;
     }
   }
+  return cancelled;
 }
 
-void IndexingRun::IndexProfile(const TIndp& profile, const std::string& name,
-                               const std::string& file, bool& cancelled) {
+bool IndexingRun::IndexProfile(const TIndp& profile, const std::string& name,
+                               const std::string& file) {
+  TIndex& index = OpenIndex(profile, file);
+  const bool full = index.Unpublished;
+  const std::int64_t count_at_start = index.DocumentCount();
+  const bool maintained_before = !full && LeftMaintained(index);
+  report_lines_.push_back(SkippedReportHeader(ProgramFolder()));
+  WriteStartSettings(index);
+  if (profile.clear_files != 0) {
+    AddLogLine("Clearing index from unexisted files ...");
+    index.PurgeMissing();
+    AddLogLine("- Done");
+  }
+  PassFolders(profile, index);
+  WriteSkippedReport(name);
+  bool maintenance_skipped = false;
+  if (!index.Cancelled)
+    maintenance_skipped = MaintainIndex(index, count_at_start, maintained_before);
+  // A cancel during the maintenance does not stop it but still marks the run aborted.
+  const bool cancelled = index.Cancelled;
+  LogOutcome(profile, index, cancelled, maintenance_skipped);
+  WriteEndSettings(index, cancelled);
+  return cancelled;
+}
+
+TIndex& IndexingRun::OpenIndex(const TIndp& profile, const std::string& file) {
   current_index_ = std::make_unique<TIndex>();
   TIndex& index = *current_index_;
   index.FileName = file;
@@ -281,31 +306,25 @@ void IndexingRun::IndexProfile(const TIndp& profile, const std::string& name,
   index.Open(full);
   AddLogLine(std::string(full ? "Full Reindexing" : "Incremental Reindexing") +
              ", index file is  " + profile.ifile);
-
-  const std::int64_t count_at_start = index.DocumentCount();
   index.OnProgress = [this](const std::string& path, std::int32_t size, double time, int added,
                             int total) { ShowProgress(path, size, time, added, total); };
   index.OnSkip = [this](const std::string& path, std::int32_t code) { AddSkippedFile(path, code); };
   index.MaxScan = profile.maxscan;
   index.Flags = profile.flags;
-  report_lines_.push_back(SkippedReportHeader(ProgramFolder()));
+  return index;
+}
 
-  const bool maintained_before = !full && LeftMaintained(index);
+void IndexingRun::WriteStartSettings(TIndex& index) {
   // Settings written together are flushed to disk once.
-  index.Database().Begin();
-  index.SetTextSetting("Indexing_started", DateTimeText(Now()));
-  index.SetTextSetting("Indexing_finished", "");
-  index.SetTextSetting("Index_broken", "");
-  index.SetTextSetting("Flags", index.Flags);
-  index.Database().Commit();
+  SqlTransaction transaction(index.Database());
+  index.SetTextSetting(kIndexingStartedKey, DateTimeText(Now()));
+  index.SetTextSetting(kIndexingFinishedKey, "");
+  index.SetTextSetting(kIndexBrokenKey, "");
+  index.SetTextSetting(kFlagsKey, index.Flags);
+  transaction.Commit();
+}
 
-  if (profile.clear_files != 0) {
-    AddLogLine("Clearing index from unexisted files ...");
-    index.PurgeMissing();
-    AddLogLine("- Done");
-  }
-
-  bool maintenance_skipped = false;
+void IndexingRun::PassFolders(const TIndp& profile, TIndex& index) {
   const double passes_start = Now();
   YieldToUser();
   size_timer_ = true;
@@ -333,39 +352,43 @@ void IndexingRun::IndexProfile(const TIndp& profile, const std::string& name,
     }
   }
   index.PathTime = DurationText(passes_start, Now());
+}
 
+void IndexingRun::WriteSkippedReport(const std::string& name) {
   report_lines_.push_back(kSkippedReportFooter);
-  if (skipped_count_ > 0) {
-    report_path_ = LogsFolder() + "/" + name + "_skipped.html";
-    WriteLines(report_path_, report_lines_);
-  }
+  if (skipped_count_ == 0) return;
+  report_path_ = LogsFolder() + "/" + name + "_skipped.html";
+  WriteLines(report_path_, report_lines_);
+}
 
-  if (!index.Cancelled) {
-    AddLogLine("Preparing Index ...");
-    view_.ShowLastFile("");
-    view_.ShowProgressText("");
-    const std::int64_t changed = std::int64_t{index.GetIntSetting("Added_files", 0)} +
-                                 index.GetIntSetting("Deleted_files", 0);
-    const bool rebuild = count_at_start == 0 || changed * 100 / count_at_start > 2;
-    if (rebuild) {
-      index.SetIntSetting("Prepare_clrw", 0);
-      index.SetIntSetting("Prepare_sort", 0);
-    }
-    // Maintenance of an index it left complete, after a run that added, replaced and
-    // removed nothing, would write back what is there: the counts, words and groups
-    // depend on the documents alone.
-    maintenance_skipped = maintained_before && !rebuild && index.Added == 0 &&
-                          index.Replaced == 0 && index.Deleted == 0;
-    if (!maintenance_skipped) index.Maintain([this](int stage) { ShowStage(stage); });
-    AddLogLine("- Done");
-    if (!index.MaintainWarning.empty()) {
-      AddLogLine("Warning - the index is complete but could not be compacted - " +
-                 index.MaintainWarning);
-    }
+bool IndexingRun::MaintainIndex(TIndex& index, std::int64_t count_at_start,
+                                bool maintained_before) {
+  AddLogLine("Preparing Index ...");
+  view_.ShowLastFile("");
+  view_.ShowProgressText("");
+  const std::int64_t changed = std::int64_t{index.GetIntSetting(kAddedFilesKey, 0)} +
+                               index.GetIntSetting(kDeletedFilesKey, 0);
+  const bool rebuild = count_at_start == 0 || changed * 100 / count_at_start > 2;
+  if (rebuild) {
+    index.SetIntSetting(kPrepareClrwKey, 0);
+    index.SetIntSetting(kPrepareSortKey, 0);
   }
+  // Maintenance of an index it left complete, after a run that added, replaced and
+  // removed nothing, would write back what is there: the counts, words and groups
+  // depend on the documents alone.
+  const bool skipped = maintained_before && !rebuild && index.Added == 0 && index.Replaced == 0 &&
+                       index.Deleted == 0;
+  if (!skipped) index.Maintain([this](int stage) { ShowStage(stage); });
+  AddLogLine("- Done");
+  if (!index.MaintainWarning.empty()) {
+    AddLogLine("Warning - the index is complete but could not be compacted - " +
+               index.MaintainWarning);
+  }
+  return skipped;
+}
 
-  // A cancel during the maintenance does not stop it but still marks the run aborted.
-  cancelled = index.Cancelled;
+void IndexingRun::LogOutcome(const TIndp& profile, const TIndex& index, bool cancelled,
+                             bool maintenance_skipped) {
   AddLogLine("");
   if (cancelled) {
     AddLogLine("Indexing was aborted due to user request");
@@ -385,10 +408,13 @@ void IndexingRun::IndexProfile(const TIndp& profile, const std::string& name,
     if (maintenance_skipped) AddLogLine("Maintenance skipped: nothing changed");
   }
   AddLogLine("");
-  index.Database().Begin();
-  index.SetIntSetting("Index_broken", cancelled ? 1 : 0);
-  index.SetTextSetting("Indexing_finished", DateTimeText(Now()));
-  index.Database().Commit();
+}
+
+void IndexingRun::WriteEndSettings(TIndex& index, bool cancelled) {
+  SqlTransaction transaction(index.Database());
+  index.SetIntSetting(kIndexBrokenKey, cancelled ? 1 : 0);
+  index.SetTextSetting(kIndexingFinishedKey, DateTimeText(Now()));
+  transaction.Commit();
 }
 
 void IndexingRun::Fail(const std::string& what) {

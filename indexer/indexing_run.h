@@ -100,12 +100,22 @@ class IndexingRun {
  private:
   // Steps of one profile after its file was loaded: the lock, the choice between a full
   // rebuild (into a file beside the index, renamed over it at the end) and an update in
-  // place, and the list of indexes; throws on any error.
-  void RunSteps(const TIndp& profile, const std::string& name, bool& cancelled);
+  // place, and the list of indexes. Returns true when the user cancelled; throws on any
+  // error.
+  bool RunSteps(const TIndp& profile, const std::string& name);
   // Opens `file` (recreating it when it is not profile.ifile), purges, passes the
-  // folders, maintains and writes the closing settings.
-  void IndexProfile(const TIndp& profile, const std::string& name, const std::string& file,
-                    bool& cancelled);
+  // folders, maintains and writes the closing settings; returns true when cancelled.
+  bool IndexProfile(const TIndp& profile, const std::string& name, const std::string& file);
+  // IndexProfile's steps, in order.
+  TIndex& OpenIndex(const TIndp& profile, const std::string& file);
+  void WriteStartSettings(TIndex& index);
+  void PassFolders(const TIndp& profile, TIndex& index);
+  void WriteSkippedReport(const std::string& name);
+  // Returns true when nothing changed and the maintenance was skipped.
+  bool MaintainIndex(TIndex& index, std::int64_t count_at_start, bool maintained_before);
+  void LogOutcome(const TIndp& profile, const TIndex& index, bool cancelled,
+                  bool maintenance_skipped);
+  void WriteEndSettings(TIndex& index, bool cancelled);
   // Reports an error that ended the profile: message box (unless "-unv") and log line.
   void Fail(const std::string& what);
   void WriteLogFile(const std::string& name, double start);

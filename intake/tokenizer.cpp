@@ -150,8 +150,15 @@ void TokList::Add(std::size_t offset, std::size_t length) {
 
 void TokList::Finish() {
   if (count_ == 0) return;
-  const std::size_t count = static_cast<std::size_t>(count_);
+  JoinTokens();
+  std::vector<std::uint32_t> group_of(static_cast<std::size_t>(count_));
+  std::vector<Group> groups = GroupEqualTokens(group_of);
+  const std::vector<std::uint32_t> order = KeywordOrder(groups);
+  PlacePositions(groups, order, group_of);
+}
 
+void TokList::JoinTokens() {
+  const std::size_t count = static_cast<std::size_t>(count_);
   const char* bytes = buffer_.data();
   // Tokens are copied in fixed blocks (the buffer is padded) while the block fits.
   joined_.resize(length_sum_ + count - 1);
@@ -167,17 +174,14 @@ void TokList::Finish() {
     }
     out += token.length;
   }
+}
 
-  // Group equal tokens with an open-addressing table; then only the distinct texts need
-  // sorting. A slot holds a group's hash (high half) and its number + 1 (low half).
-  struct Group {
-    std::uint32_t offset;  // its first token's text in buffer_
-    std::uint32_t length;
-    std::uint32_t size;  // its occurrences
-  };
+std::vector<TokList::Group> TokList::GroupEqualTokens(std::vector<std::uint32_t>& group_of) const {
+  // An open-addressing table; then only the distinct texts need sorting. A slot holds a
+  // group's hash (high half) and its number + 1 (low half).
+  const std::size_t count = static_cast<std::size_t>(count_);
+  const char* bytes = buffer_.data();
   std::vector<Group> groups;
-  std::vector<std::uint64_t> prefixes;  // of each group
-  std::vector<std::uint32_t> group_of(count);
   std::size_t capacity = 64;
   while (capacity < 2 * count) capacity *= 2;
   std::vector<std::uint64_t> slots(capacity, 0);
@@ -195,32 +199,38 @@ void TokList::Finish() {
       }
     }
     if (slots[slot] == 0) {
-      groups.push_back({token.offset, token.length, 0});
-      prefixes.push_back(key.prefix);
+      groups.push_back({token.offset, token.length, 0, key.prefix});
       slots[slot] = (hash << 32) | groups.size();
     }
     const std::uint32_t g = static_cast<std::uint32_t>((slots[slot] & 0xFFFFFFFF) - 1);
     group_of[k] = g;
     ++groups[g].size;
   }
+  return groups;
+}
 
-  // Sort keys: the first 8 bytes decide most comparisons without touching the texts.
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> order(groups.size());
-  for (std::uint32_t g = 0; g < groups.size(); ++g) {
-    order[g] = {prefixes[g], g};
-  }
-  std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first < b.first;
-    const Group& x = groups[a.second];
-    const Group& y = groups[b.second];
+std::vector<std::uint32_t> TokList::KeywordOrder(const std::vector<Group>& groups) const {
+  // The first 8 bytes decide most comparisons without touching the texts.
+  const char* bytes = buffer_.data();
+  std::vector<std::uint32_t> order(groups.size());
+  for (std::uint32_t g = 0; g < groups.size(); ++g) order[g] = g;
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const Group& x = groups[a];
+    const Group& y = groups[b];
+    if (x.prefix != y.prefix) return x.prefix < y.prefix;
     return std::string_view(bytes + x.offset, x.length) <
            std::string_view(bytes + y.offset, y.length);
   });
+  return order;
+}
 
+void TokList::PlacePositions(std::vector<Group>& groups, const std::vector<std::uint32_t>& order,
+                             const std::vector<std::uint32_t>& group_of) {
   // Each group's slice of positions_, in keyword order; then the positions in text order,
   // so every keyword keeps its earliest MaxPositions occurrences.
+  const char* bytes = buffer_.data();
   std::vector<std::uint32_t> next(groups.size());  // write cursor of each group's slice
-  for (const auto& [prefix, g] : order) {
+  for (const std::uint32_t g : order) {
     groups[g].size = std::min<std::uint32_t>(groups[g].size, max_positions_);  // room left
     next[g] = static_cast<std::uint32_t>(word_count_);
     word_count_ += static_cast<int>(groups[g].size);
@@ -228,11 +238,11 @@ void TokList::Finish() {
   positions_.resize(static_cast<std::size_t>(word_count_));
   keywords_.resize(groups.size());
   for (std::size_t r = 0; r < groups.size(); ++r) {
-    const std::uint32_t g = order[r].second;
+    const std::uint32_t g = order[r];
     keywords_[r].text = std::string_view(bytes + groups[g].offset, groups[g].length);
     keywords_[r].positions = {positions_.data() + next[g], groups[g].size};
   }
-  for (std::size_t k = 0; k < count; ++k) {
+  for (std::size_t k = 0; k < group_of.size(); ++k) {
     const std::uint32_t g = group_of[k];
     if (groups[g].size > 0) {
       positions_[next[g]++] = static_cast<std::uint16_t>(k + 1);

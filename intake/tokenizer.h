@@ -92,9 +92,25 @@ class TokList {
   void Process(std::size_t begin, std::size_t end);
   void Add(std::size_t offset, std::size_t length);
 
+  // The distinct texts among the tokens.
+  struct Group {
+    std::uint32_t offset;  // its first token's text in buffer_
+    std::uint32_t length;
+    std::uint32_t size;    // its occurrences
+    std::uint64_t prefix;  // the first 8 bytes, as a sort key
+  };
+  // Finish's steps: the joined text; the groups of equal tokens (group_of[k] = group of
+  // token k); the groups in keyword order; the keywords with their positions.
+  void JoinTokens();
+  std::vector<Group> GroupEqualTokens(std::vector<std::uint32_t>& group_of) const;
+  std::vector<std::uint32_t> KeywordOrder(const std::vector<Group>& groups) const;
+  void PlacePositions(std::vector<Group>& groups, const std::vector<std::uint32_t>& order,
+                      const std::vector<std::uint32_t>& group_of);
+
   // Bytes kept readable after the last token, so that token bytes can be read in fixed
   // blocks (longer than any kept token).
   static constexpr std::size_t kPadding = 32;
+  static_assert(kPadding >= kMaxTokenLength, "a token's bytes are copied in one block");
 
   const int max_tokens_;
   const int max_positions_;

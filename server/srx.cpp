@@ -10,6 +10,7 @@
 #include "config/folders.h"
 #include "config/messages.h"
 #include "config/profiles.h"
+#include "index/settings_keys.h"
 #include "server/result_documents.h"
 
 namespace vexa {
@@ -32,7 +33,7 @@ SearchOutcome Outcome(TIndex& index, std::string_view query, int npage, std::int
   outcome.log = index.Log;
   outcome.index_file = index.FileName;
   outcome.index_empty = index.IsEmpty();
-  outcome.indexing_finished = index.GetTextSetting("Indexing_finished", "");
+  outcome.indexing_finished = index.GetTextSetting(kIndexingFinishedKey, "");
   return outcome;
 }
 

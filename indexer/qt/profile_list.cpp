@@ -10,6 +10,7 @@
 #include "config/paths.h"
 #include "config/profiles.h"
 #include "config/text.h"
+#include "index/settings_keys.h"
 #include "index/tindex.h"
 #include "indexer/index_lock.h"
 #include "indexer/run_files.h"
@@ -141,7 +142,7 @@ void AppendProfileRows(const std::string& folder, const std::string& logsFolder,
         TIndex index;
         index.FileName = profile.ifile;
         index.OpenForSearch();
-        row.rebuilt = index.GetTextSetting("Indexing_finished", "");
+        row.rebuilt = index.GetTextSetting(kIndexingFinishedKey, "");
         row.nfiles = std::to_string(index.DocumentCount());
       } catch (const std::exception& e) {
         // One unreadable index must not hide the profiles listed after it.

@@ -11,6 +11,7 @@
 #include "config/paths.h"
 #include "config/profiles.h"
 #include "config/text.h"
+#include "index/settings_keys.h"
 #include "index/tindex.h"
 #include "search/qt/shell.h"
 #include "search/result_page.h"
@@ -136,7 +137,7 @@ void SearchWindowLogic::ShowIndexFacts() {
   std::error_code error;
   const auto size = std::filesystem::file_size(index_->FileName, error);
   view_.SetIndexFacts({index_->FileName,
-                       DisplayDateTime(index_->GetTextSetting("Indexing_finished", "")),
+                       DisplayDateTime(index_->GetTextSetting(kIndexingFinishedKey, "")),
                        SizeText(error ? 0 : static_cast<std::int64_t>(size)),
                        std::to_string(index_->DocumentCount())});
 }

@@ -191,6 +191,31 @@ TEST_F(FolderPassTest, AFileThatFailedIsReadAgainOnlyWhenItChangesAndReportedEve
   EXPECT_EQ(filter_runs(), 5);
 }
 
+TEST_F(FolderPassTest, AFailureMendedWithoutAChangeToTheFileIsNotRemembered) {
+  // A helper program that cannot be started yet (not executable): failing costs nothing,
+  // and mending it changes nothing about the file, so the next pass must read it.
+  const fs::path tool = home_ / "tools/later-tool";
+  test::WriteFile(tool, "#!/bin/sh\necho mended words\n");
+  fs::permissions(tool, fs::perms::owner_read | fs::perms::owner_write);
+  test::WriteFile(Config().FileName(),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Configuration><Filters><Item0>"
+                  "<mask>*.later</mask><command>" +
+                      tool.string() +
+                      " %f</command></Item0><Count>1</Count></Filters></Configuration>");
+  const fs::path dir = home_ / "mended";
+  test::WriteFile(dir / "report.later", "whatever");
+  index_.IndexFolder(dir.string());
+  EXPECT_EQ(skipped_,
+            std::vector<std::string>{"report.later: " + FilterErrorText(kFilterHelperFailed)});
+  EXPECT_EQ(Count("SKIPPED"), "0");
+
+  fs::permissions(tool, fs::perms::owner_all);
+  skipped_.clear();
+  index_.IndexFolder(dir.string());
+  EXPECT_TRUE(skipped_.empty());
+  EXPECT_EQ(added_, std::vector<std::string>{"report.later"});
+}
+
 TEST_F(FolderPassTest, MaxScanEndsThisAndEveryLaterPassOfTheRun) {
   const std::string folder = MakeFolder("many", 15);
   index_.MaxScan = 10;

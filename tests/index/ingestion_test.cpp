@@ -2,7 +2,9 @@
 #include <zlib.h>
 
 #include <string>
+#include <vector>
 
+#include "index/positions_blob.h"
 #include "index/tindex.h"
 #include "index_fixture.h"
 #include "intake/tokenizer.h"
@@ -63,6 +65,29 @@ TEST_F(IngestionTest, PositionsAbove255SwitchOnlyTheirKeywordToSixteenBits) {
   EXPECT_EQ(Rows("select hex(P) from DOCS join WORDS using (IDw) "
                  "where KWord in ('ALPHA', 'OMEGA') order by KWord"),
             "000101FF;008102000001");
+}
+
+TEST(PositionsBlob, DecodesWhatItEncodes) {
+  struct Case {
+    int word_count;
+    std::vector<std::uint16_t> positions;
+  };
+  const Case cases[] = {
+      {1, {1}},
+      {255, {1, 17, 255}},       // the widest narrow form
+      {20000, {3, 256, 20000}},  // one position above 255 widens all
+      {7, {}},                   // a header alone
+      {32767, std::vector<std::uint16_t>(kMaxBlobPositions, 300)},
+  };
+  for (const Case& c : cases) {
+    PositionsBlob blob;
+    const std::size_t length = EncodePositions(c.word_count, c.positions, blob);
+    const std::span<const unsigned char> bytes(blob.data(), length);
+    std::vector<std::uint16_t> decoded;
+    ForEachPosition(bytes, [&](std::uint16_t p) { decoded.push_back(p); });
+    EXPECT_EQ(decoded, c.positions) << c.word_count;
+    EXPECT_EQ(BlobWordCount(bytes), c.word_count);
+  }
 }
 
 TEST_F(IngestionTest, LongDocumentKeepsTheTokenLimitAndTheFingerprintOfItsTextAlone) {

@@ -1,8 +1,10 @@
 #include "index/sqlite_db.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "support/temp_home.h"
@@ -87,6 +89,33 @@ TEST_F(SqlDatabaseTest, TransactionsAreTrackedAndRolledBackOnDestruction) {
   db_ = SqlDatabase();  // destroys the connection with the transaction open
   db_ = Reopen();
   EXPECT_EQ(Rows(), 1);
+  EXPECT_FALSE(db_.InTransaction());
+}
+
+TEST_F(SqlDatabaseTest, ScopedTransactionRollsBackUnlessCommitted) {
+  try {
+    SqlTransaction transaction(db_);
+    db_.Execute("insert into T values (2, 'two')");
+    transaction.CommitAndBegin();  // a batch boundary keeps what came before it
+    db_.Execute("insert into T values (3, 'three')");
+    throw std::runtime_error("a failure in the middle of a batch");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(db_.InTransaction());
+  EXPECT_EQ(Rows(), 2);
+
+  {
+    SqlTransaction transaction(db_);
+    db_.Execute("insert into T values (4, 'four')");
+    transaction.Commit();
+  }
+  EXPECT_EQ(Rows(), 3);
+
+  // A transaction SQLite already ended (ROLLBACK run by hand) is not an error on the way out.
+  {
+    SqlTransaction transaction(db_);
+    sqlite3_exec(db_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
   EXPECT_FALSE(db_.InTransaction());
 }
 

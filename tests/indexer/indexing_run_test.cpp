@@ -1,6 +1,9 @@
 #include "indexer/indexing_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -202,6 +205,38 @@ TEST_F(IndexingRunTest, ErrorsEndTheProfileOnlyAndAreReported) {
   EXPECT_EQ(view_.log[view_.log.size() - run_.RunLog().size() - 1],
             "File \"" + ProfilePath("nosuch") + "\" is not found");
   EXPECT_FALSE(fs::exists(LogsFolder() + "/nosuch.log"));
+}
+
+TEST_F(IndexingRunTest, AFolderThatCanBeListedButNotEnteredIsAnError) {
+  // Its names could be listed, but nothing they hold read: an error, not an empty folder.
+  // Root enters any folder, so the run is made as an ordinary user.
+  fs::permissions(home_.Path(), fs::perms::all);
+  for (const auto& entry : fs::recursive_directory_iterator(home_.Path()))
+    fs::permissions(entry.path(), entry.is_directory() ? fs::perms::all : fs::perms(0666));
+  fs::permissions(root_ / "b", fs::perms(0666));
+  const auto run = [&] {
+    const IndexingRun::Outcome outcome = Run();
+    return outcome == IndexingRun::Outcome::kCompletedWithErrors &&
+                   LogHas("\"" + (root_ / "b").string() +
+                          "\" - the folder cannot be read (Permission denied)")
+               ? 0
+               : 1;
+  };
+  int result = 0;
+  if (geteuid() != 0) {
+    result = run();
+  } else {
+    const pid_t child = fork();
+    if (child == 0) _exit(setgid(65534) == 0 && setuid(65534) == 0 ? run() : 99);
+    int status = 0;
+    waitpid(child, &status, 0);
+    result = WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+  }
+  fs::permissions(root_ / "b", fs::perms::all);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(Query("select FName from FILES order by FName"),
+            (root_ / "a/a1.txt").string() + ";" + (root_ / "a/a2.txt").string() + ";" +
+                (root_ / "a/a3.txt").string() + ";" + (root_ / "c/c1.txt").string());
 }
 
 TEST_F(IndexingRunTest, SkippedFilesAreReportedWithEscapedNames) {
