@@ -77,8 +77,11 @@ std::string QualifiedName(const xmlNode* node) {
   return name;
 }
 
-bool IsBlank(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+// `text` without the blanks at its ends.
+std::string TrimBlanks(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 void ConvertElement(const xmlNode* node, XmlElement& out) {
@@ -105,7 +108,9 @@ void ConvertElement(const xmlNode* node, XmlElement& out) {
         break;
     }
   }
-  if (has_elements && IsBlank(out.text)) out.text.clear();
+  // Around child elements, blanks are the file's layout, which the writer lays anew: kept,
+  // they would grow the text of such an element with every save.
+  if (has_elements) out.text = TrimBlanks(out.text);
 }
 
 void InitLibxml() {

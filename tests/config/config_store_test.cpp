@@ -103,6 +103,18 @@ TEST_F(ConfigStoreTest, RewriteKeepsCommentsAndForeignElements) {
             "</Configuration>\r\n");
 }
 
+TEST_F(ConfigStoreTest, TextBesideChildElementsKeepsItsSizeOverSaves) {
+  WriteFile(File(),
+            "<Configuration><List>stray <Item0>a</Item0> text <Count>1</Count></List>"
+            "</Configuration>");
+  Store().WriteInteger("Pagelen", 30);
+  const std::string first = ReadFile(File());
+  Store().WriteInteger("Pagelen", 31);
+  Store().WriteInteger("Pagelen", 30);
+  EXPECT_EQ(ReadFile(File()), first);
+  EXPECT_NE(first.find("<List>stray  text\r\n"), std::string::npos) << first;
+}
+
 TEST_F(ConfigStoreTest, ReadOnlyFileIsNeverWritten) {
   const std::string original = "<Configuration><Pagelen>5</Pagelen></Configuration>";
   WriteFile(File(), original);
