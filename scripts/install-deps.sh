@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages needed to build, test and run the project.
+# Installs the Debian 12 packages needed to build, test and run the project, and the
+# tools of CI's checks (clang with libFuzzer and the sanitizer runtimes, clang-format).
 # Idempotent: safe to run again; apt-get skips what is already installed.
 set -euo pipefail
 SUDO=""
@@ -14,4 +15,5 @@ $SUDO apt-get install -y --no-install-recommends \
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools \
   qt6-webchannel-dev libqt6webenginecore6-bin libgl-dev libxcb1-dev \
   qt6-qpa-plugins fonts-dejavu-core \
-  antiword catdoc xvfb xauth
+  antiword catdoc xvfb xauth \
+  clang libclang-rt-14-dev clang-format
