@@ -14,7 +14,8 @@ Ours: a private HOME under WORKDIR holds one profile with the corpus as its only
 and no masks; `xvexai -run -full bench` builds the index, `xvexai -run bench` is the
 no-change re-run; then the files of every 20th name get a new date, and the update run
 that re-reads them (5 % of the corpus: over the 2 % that rebuilds the postings in place,
-then vacuums) is timed too. Recoll: a config holding only `topdirs = CORPUS` and
+then vacuums) is timed too. With several programs, the indexes of their last builds are
+compared row by row (index_content.py) before the update runs. Recoll: a config holding only `topdirs = CORPUS` and
 `aspellLanguage = en` (as the shared recoll_bench.py does); `recollindex -z` builds,
 `recollindex` re-runs. Every run goes through `/usr/bin/time -v`: wall time, CPU (user +
 sys), peak resident memory of the largest single process. The corpus is read once
@@ -70,39 +71,49 @@ def du(path):
     return sum(os.path.getsize(os.path.join(d, f)) for d, _, fs in os.walk(path) for f in fs)
 
 
-def ours(xvexai, corpus, work, runs):
-    home = os.path.join(work, "home")
-    env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), LC_ALL="C.UTF-8")
-    ifile = os.path.join(work, "index.db")
-    os.makedirs(os.path.join(home, "data", "VexaDoc", "Profiles"))
-    with open(os.path.join(home, "data", "VexaDoc", "Profiles", "bench.indp"), "w") as f:
-        f.write(PROFILE.format(ifile=ifile, path=corpus))
-    builds = []
-    for r in range(runs):
-        m = timed([xvexai, "-run", "-full", "bench"], env)
+class Ours:
+    """One build of xvexai with a private HOME and profile under `work`."""
+
+    def __init__(self, xvexai, corpus, work):
+        self.xvexai, self.corpus = xvexai, corpus
+        home = os.path.join(work, "home")
+        self.env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
+                        LC_ALL="C.UTF-8")
+        self.ifile = os.path.join(work, "index.db")
+        os.makedirs(os.path.join(home, "data", "VexaDoc", "Profiles"))
+        with open(os.path.join(home, "data", "VexaDoc", "Profiles", "bench.indp"), "w") as f:
+            f.write(PROFILE.format(ifile=self.ifile, path=corpus))
+        self.builds, self.reruns = [], []
+
+    def build(self):
+        """A full build, then the no-change re-run."""
+        m = timed([self.xvexai, "-run", "-full", "bench"], self.env)
         if m["status"] != 0:
             sys.exit("xvexai failed:\n" + m["output"])
-        db = sqlite3.connect(ifile)
-        m["docs"] = sum(db.execute(f"select count(*) from {t}").fetchone()[0] for t in ("FILES", "FILES_S"))
+        db = sqlite3.connect(self.ifile)
+        m["docs"] = sum(db.execute(f"select count(*) from {t}").fetchone()[0]
+                        for t in ("FILES", "FILES_S"))
         db.close()
-        m["size"] = du(ifile)
-        builds.append(m)
-        print(f"ours  build {r+1}: wall={m['wall']:.1f}s cpu={m['cpu']:.1f}s "
-              f"peakRSS={m['rss_mb']:.0f}MB docs={m['docs']} index={m['size']/1e6:.1f}MB", flush=True)
-    print("\n".join("  | " + line for line in builds[-1]["output"].splitlines()[-4:]))
-    rerun = timed([xvexai, "-run", "bench"], env)
-    print(f"ours  no-change re-run: wall={rerun['wall']:.2f}s peakRSS={rerun['rss_mb']:.0f}MB", flush=True)
-    names = sorted(os.path.join(d, f) for d, _, fs in os.walk(corpus) for f in fs)
-    stamp = 1_700_000_000 + int(os.path.getmtime(ifile)) % 100_000
-    for name in names[::20]:
-        os.utime(name, (stamp, stamp))
-    update = timed([xvexai, "-run", "bench"], env)
-    if update["status"] != 0:
-        sys.exit("xvexai update failed:\n" + update["output"])
-    print(f"ours  5% update run: wall={update['wall']:.2f}s peakRSS={update['rss_mb']:.0f}MB", flush=True)
-    for m in builds:
-        m["update"] = update["wall"]
-    return builds, rerun
+        m["size"] = du(self.ifile)
+        self.builds.append(m)
+        rerun = timed([self.xvexai, "-run", "bench"], self.env)
+        self.reruns.append(rerun)
+        print(f"{self.xvexai}: build {len(self.builds)} wall={m['wall']:.1f}s cpu={m['cpu']:.1f}s "
+              f"peakRSS={m['rss_mb']:.0f}MB docs={m['docs']} index={m['size']/1e6:.1f}MB; "
+              f"no-change re-run {rerun['wall']:.2f}s", flush=True)
+
+    def update(self):
+        """Every 20th file of the corpus gets a new date; the run that re-reads them."""
+        names = sorted(os.path.join(d, f) for d, _, fs in os.walk(self.corpus) for f in fs)
+        stamp = 1_700_000_000 + int(os.path.getmtime(self.ifile)) % 100_000
+        for name in names[::20]:
+            os.utime(name, (stamp, stamp))
+        m = timed([self.xvexai, "-run", "bench"], self.env)
+        if m["status"] != 0:
+            sys.exit("xvexai update failed:\n" + m["output"])
+        self.update_wall = m["wall"]
+        print(f"{self.xvexai}: 5% update run wall={m['wall']:.2f}s "
+              f"peakRSS={m['rss_mb']:.0f}MB", flush=True)
 
 
 def recoll(corpus, work, runs):
@@ -142,24 +153,43 @@ def main():
     subprocess.run(f"find '{corpus}' -type f -print0 | xargs -0 cat > /dev/null", shell=True)
     print(f"corpus {corpus}: {files} files, {mb:.1f} MB; {os.cpu_count()} cores", flush=True)
 
-    rows = []
-    engines = []
+    # Builds of the programs alternate, so that a slower spell of the machine does not
+    # fall on one program alone.
+    ours = []
     for i, program in enumerate(xvexai.split(",")):
         scratch = os.path.join(work, f"ours{i}")
         os.makedirs(scratch)
-        engines.append((program, ours(os.path.abspath(program), corpus, scratch, runs)))
+        ours.append(Ours(os.path.abspath(program), corpus, scratch))
+    for _ in range(runs):
+        for engine in ours:
+            engine.build()
+    for engine in ours[1:]:
+        print(f"content of {engine.xvexai} against {ours[0].xvexai}:", flush=True)
+        subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "index_content.py"),
+                        ours[0].ifile, engine.ifile])
+    for engine in ours:
+        engine.update()
+    engines = [(e.xvexai, e.builds, e.reruns, f"{e.update_wall:.1f} s") for e in ours]
     if os.environ.get("RECOLL", "1") != "0":
-        engines.append(("recollindex", recoll(corpus, work, runs)))
-    for name, (builds, rerun) in engines:
-        b = sorted(builds, key=lambda m: m["wall"])[len(builds) // 2]
-        update = f"{b['update']:.1f} s" if "update" in b else "-"
-        rows.append(f"| {name} | {b['wall']:.1f} s | {files / b['wall']:.0f} | {mb / b['wall']:.2f} | "
-                    f"{b['cpu'] / b['wall']:.2f} | {b['rss_mb']:.0f} MB | {b['docs']} | "
-                    f"{b['size'] / 1e6:.0f} MB | {rerun['wall']:.2f} s | {update} |")
-    print("\n| engine | full build | files/s | MB/s | cores | peak memory | docs in index "
+        builds, rerun = recoll(corpus, work, runs)
+        engines.append(("recollindex", builds, [rerun], "-"))
+
+    def spread(values, fmt):
+        values = sorted(values)
+        mid = fmt % values[len(values) // 2]
+        return mid if len(values) == 1 else f"{mid} ({fmt % values[0]}–{fmt % values[-1]})"
+
+    print(f"\nmedian of {runs} (lowest–highest)")
+    print("| engine | full build | files/s | cores | peak memory | docs in index "
           "| index size | no-change re-run | 5% update run |")
-    print("|---|---|---|---|---|---|---|---|---|---|")
-    print("\n".join(rows))
+    print("|---|---|---|---|---|---|---|---|---|")
+    for name, builds, reruns, update in engines:
+        b = sorted(builds, key=lambda m: m["wall"])[len(builds) // 2]
+        print(f"| {name} | {spread([m['wall'] for m in builds], '%.1f s')} | "
+              f"{files / b['wall']:.0f} | {b['cpu'] / b['wall']:.2f} | "
+              f"{spread([m['rss_mb'] for m in builds], '%.0f MB')} | {b['docs']} | "
+              f"{b['size'] / 1e6:.0f} MB | {spread([m['wall'] for m in reruns], '%.2f s')} | "
+              f"{update} |")
 
 
 if __name__ == "__main__":

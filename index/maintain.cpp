@@ -85,8 +85,11 @@ void TIndex::Maintain(const std::function<void(int stage)>& OnStage) {
   // rebuild nobody reads yet is thrown away when interrupted, so it may keep it in memory.
   if (Unpublished) JournalMode(db_, "PRAGMA main.journal_mode = MEMORY");
   // Sorting the postings in memory held the whole table there; in a temporary file it
-  // takes a few pages of cache and is no slower.
+  // takes a few pages of cache and is no slower. SQLite sizes its sorts' memory by the
+  // cache too: maintenance reads and writes whole tables in order, which a small cache
+  // serves as fast as a large one, at a quarter of the memory.
   db_.Execute("Pragma temp_store=file");
+  db_.Execute("PRAGMA cache_size = -8192");
   stage(1);
   bool rebuilt = false;
   if (GetIntSetting(kPrepareSortKey, 0) == 0) {
@@ -115,10 +118,10 @@ void TIndex::Maintain(const std::function<void(int stage)>& OnStage) {
       // Compacting needs room for a second copy of the file; without it the index is
       // complete and searchable all the same, and the "*" left shows it was not compacted.
       MaintainWarning = error.what();
-      return;
     }
-    SetTextSetting(kVacuumKey, DurationText(start, Now()));
+    if (MaintainWarning.empty()) SetTextSetting(kVacuumKey, DurationText(start, Now()));
   }
+  db_.Execute("PRAGMA cache_size = 8000");
 }
 
 void TIndex::RebuildPostings() {
@@ -146,8 +149,6 @@ void TIndex::RebuildPostings() {
 void TIndex::CreatePostingIndexes() {
   if (ObjectExists("DOCS_K") && ObjectExists("DOCS_F")) return;
   if (Unpublished) JournalMode(db_, "PRAGMA main.journal_mode = MEMORY");
-  // Index creation sorts through temporary files; a larger cache only costs memory.
-  db_.Execute("PRAGMA cache_size = -32768");
   double start = Now();
   SetTextSetting(kCreateIndexesDocsKey, "*");
   std::string message = "Time " + DateTimeText(start);
@@ -159,7 +160,6 @@ void TIndex::CreatePostingIndexes() {
   message += " DOCS_F=" + DurationText(start, Now());
   SetTextSetting(kCreateIndexesDocsKey, message);
   if (Unpublished) JournalMode(db_, "PRAGMA main.journal_mode = Delete");
-  db_.Execute("PRAGMA cache_size = 8000");
 }
 
 void TIndex::CountWordDocuments() {
