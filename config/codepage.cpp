@@ -42,24 +42,6 @@ locale_t UnicodeLocale() {
   return loc;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 }  // namespace
 
 const CodePage& CodePage::Get(int number) {
@@ -149,7 +131,7 @@ std::string CodePage::ToUtf8(std::string_view bytes) const {
     if (b < 0x80)
       out += c;
     else
-      AppendUtf8(out, to_unicode_[b]);
+      EncodeUtf8(to_unicode_[b], out);
   }
   return out;
 }
