@@ -27,20 +27,39 @@ std::string Relationships(const std::vector<Rel>& rels) {
       std::string(kXmlDeclaration) +
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
   for (const Rel& r : rels) {
-    xml += "<Relationship Id=\"" + r.id + "\" Type=\"" + kRelNs + "/" + r.type + "\" Target=\"" +
-           r.target + "\"/>";
+    const std::string type =
+        r.type.find("://") == std::string::npos ? kRelNs + ("/" + r.type) : r.type;
+    xml += "<Relationship Id=\"" + r.id + "\" Type=\"" + type + "\" Target=\"" + r.target + "\"/>";
   }
   return xml + "</Relationships>";
-}
-
-std::string PackageRels(const std::string& mainPart) {
-  return Relationships({{"rId1", "officeDocument", mainPart}});
 }
 
 std::string ContentTypes() {
   return std::string(kXmlDeclaration) +
          "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
          "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>";
+}
+
+// The members every Office package starts with: content types, the package
+// relationships to `mainPart` and, with a title, to the core properties holding it.
+ZipMembers PackageStart(const std::string& mainPart, const std::string& title) {
+  std::vector<Rel> rels = {{"rId1", "officeDocument", mainPart}};
+  ZipMembers members = {{"[Content_Types].xml", ContentTypes()}};
+  if (!title.empty()) {
+    rels.push_back(
+        {"rId2",
+         "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
+         "docProps/core.xml"});
+    members.emplace_back(
+        "docProps/core.xml",
+        std::string(kXmlDeclaration) +
+            "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/"
+            "metadata/core-properties\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+            "<dc:creator>Creator</dc:creator><dc:title>" +
+            title + "</dc:title></cp:coreProperties>");
+  }
+  members.emplace_back("_rels/.rels", Relationships(rels));
+  return members;
 }
 
 std::string PdfEscape(const std::string& text) {
@@ -101,17 +120,16 @@ std::string WordStoryPart(const std::string& root, const std::string& text) {
          WordParagraph(text) + "</w:" + root + ">";
 }
 
-std::string WordDocument(const std::string& bodyXml, const std::vector<RelatedPart>& parts) {
+std::string WordDocument(const std::string& bodyXml, const std::vector<RelatedPart>& parts,
+                         const std::string& title) {
   std::vector<Rel> rels;
-  ZipMembers members = {
-      {"[Content_Types].xml", ContentTypes()},
-      {"_rels/.rels", PackageRels("word/document.xml")},
-      {"word/document.xml",
-       std::string(kXmlDeclaration) + "<w:document xmlns:w=\"" + kWordNs + "\" xmlns:r=\"" +
-           kRelNs +
-           "\" xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
-           "<w:body>" +
-           bodyXml + "</w:body></w:document>"}};
+  ZipMembers members = PackageStart("word/document.xml", title);
+  members.emplace_back(
+      "word/document.xml",
+      std::string(kXmlDeclaration) + "<w:document xmlns:w=\"" + kWordNs + "\" xmlns:r=\"" + kRelNs +
+          "\" xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+          "<w:body>" +
+          bodyXml + "</w:body></w:document>");
   for (const RelatedPart& p : parts) {
     rels.push_back({"rId" + std::to_string(rels.size() + 1), p.type, p.name});
     members.emplace_back("word/" + p.name, p.xml);
@@ -121,12 +139,11 @@ std::string WordDocument(const std::string& bodyXml, const std::vector<RelatedPa
 }
 
 std::string Workbook(const std::vector<std::pair<std::string, std::string>>& sheets,
-                     const std::vector<std::string>& shared) {
+                     const std::vector<std::string>& shared, const std::string& title) {
   std::string workbook = std::string(kXmlDeclaration) + "<workbook xmlns=\"" + kSheetNs +
                          "\" xmlns:r=\"" + kRelNs + "\"><sheets>";
   std::vector<Rel> rels = {{"rId0", "sharedStrings", "sharedStrings.xml"}};
-  ZipMembers members = {{"[Content_Types].xml", ContentTypes()},
-                        {"_rels/.rels", PackageRels("xl/workbook.xml")}};
+  ZipMembers members = PackageStart("xl/workbook.xml", title);
   for (std::size_t i = 0; i < sheets.size(); ++i) {
     const std::string id = "rId" + std::to_string(i + 1);
     workbook += "<sheet name=\"S" + std::to_string(i + 1) + "\" sheetId=\"" +
@@ -144,7 +161,8 @@ std::string Workbook(const std::vector<std::pair<std::string, std::string>>& she
   return ZipBytes(members);
 }
 
-std::string Presentation(const std::vector<std::pair<std::string, std::string>>& slides) {
+std::string Presentation(const std::vector<std::pair<std::string, std::string>>& slides,
+                         const std::string& title) {
   auto shapeText = [](const std::string& root, const std::string& text) {
     return std::string(kXmlDeclaration) + "<p:" + root + " xmlns:p=\"" + kSlideNs +
            "\" xmlns:a=\"" + kDrawingNs + "\"><p:cSld><p:spTree><p:sp><p:txBody><a:p><a:r><a:t>" +
@@ -153,8 +171,7 @@ std::string Presentation(const std::vector<std::pair<std::string, std::string>>&
   std::string presentation = std::string(kXmlDeclaration) + "<p:presentation xmlns:p=\"" +
                              kSlideNs + "\" xmlns:r=\"" + kRelNs + "\"><p:sldIdLst>";
   std::vector<Rel> rels;
-  ZipMembers members = {{"[Content_Types].xml", ContentTypes()},
-                        {"_rels/.rels", PackageRels("ppt/presentation.xml")}};
+  ZipMembers members = PackageStart("ppt/presentation.xml", title);
   for (std::size_t i = 0; i < slides.size(); ++i) {
     const std::string number = std::to_string(slides.size() - i);  // reverse part order
     const std::string id = "rId" + std::to_string(i + 7);
@@ -174,7 +191,8 @@ std::string Presentation(const std::vector<std::pair<std::string, std::string>>&
   return ZipBytes(members);
 }
 
-std::string OpenDocument(const std::string& bodyXml, const std::string& masterXml, bool encrypted) {
+std::string OpenDocument(const std::string& bodyXml, const std::string& masterXml, bool encrypted,
+                         const std::string& title) {
   const std::string ns =
       " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
       " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
@@ -191,21 +209,29 @@ std::string OpenDocument(const std::string& bodyXml, const std::string& masterXm
         "<manifest:encryption-data manifest:checksum-type=\"SHA1/1K\" manifest:checksum=\"AAAA\"/>";
   }
   manifest += "</manifest:file-entry></manifest:manifest>";
-  return ZipBytes({{"mimetype", "application/vnd.oasis.opendocument.text"},
-                   {"content.xml", std::string(kXmlDeclaration) + "<office:document-content" + ns +
-                                       "><office:automatic-styles><number:number-style>"
-                                       "<number:text>StyleOnly</number:text></number:number-style>"
-                                       "</office:automatic-styles><office:body>" +
-                                       bodyXml + "</office:body></office:document-content>"},
-                   {"styles.xml", std::string(kXmlDeclaration) + "<office:document-styles" + ns +
-                                      "><office:master-styles>" + masterXml +
-                                      "</office:master-styles></office:document-styles>"},
-                   {"META-INF/manifest.xml", manifest}});
+  ZipMembers members = {
+      {"mimetype", "application/vnd.oasis.opendocument.text"},
+      {"content.xml", std::string(kXmlDeclaration) + "<office:document-content" + ns +
+                          "><office:automatic-styles><number:number-style>"
+                          "<number:text>StyleOnly</number:text></number:number-style>"
+                          "</office:automatic-styles><office:body>" +
+                          bodyXml + "</office:body></office:document-content>"},
+      {"styles.xml", std::string(kXmlDeclaration) + "<office:document-styles" + ns +
+                         "><office:master-styles>" + masterXml +
+                         "</office:master-styles></office:document-styles>"},
+      {"META-INF/manifest.xml", manifest}};
+  if (!title.empty()) {
+    members.emplace_back("meta.xml", std::string(kXmlDeclaration) + "<office:document-meta" + ns +
+                                         "><office:meta><dc:title>" + title +
+                                         "</dc:title></office:meta></office:document-meta>");
+  }
+  return ZipBytes(members);
 }
 
-std::string PdfDocument(const std::vector<std::string>& pageTexts, bool encrypted) {
+std::string PdfDocument(const std::vector<std::string>& pageTexts, bool encrypted,
+                        const std::string& infoTitle) {
   // Objects: 1 catalog, 2 page tree, 3 font, 4 encryption, then a page and its contents
-  // per text.
+  // per text, then the document information if any.
   std::vector<std::string> objects(4);
   std::string kids;
   for (std::size_t i = 0; i < pageTexts.size(); ++i) {
@@ -230,6 +256,7 @@ std::string PdfDocument(const std::vector<std::string>& pageTexts, bool encrypte
   objects[2] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
   const std::string hash32(64, 'A');  // 32 bytes that match no password
   objects[3] = "<< /Filter /Standard /V 1 /R 2 /O <" + hash32 + "> /U <" + hash32 + "> /P -4 >>";
+  if (!infoTitle.empty()) objects.push_back("<< /Title " + infoTitle + " >>");
 
   std::string pdf = "%PDF-1.4\n";
   std::vector<std::size_t> offsets;
@@ -245,6 +272,7 @@ std::string PdfDocument(const std::vector<std::string>& pageTexts, bool encrypte
     pdf += line;
   }
   pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R";
+  if (!infoTitle.empty()) pdf += " /Info " + std::to_string(objects.size()) + " 0 R";
   if (encrypted)
     pdf +=
         " /Encrypt 4 0 R /ID "
