@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/codepage.h"
+#include "config/utf8.h"
 #include "intake/text_filter.h"
 
 namespace vexa::intake {
@@ -42,8 +43,57 @@ std::int32_t SingleChunkFilter::NextChunk(ChunkKind& kind) {
   return 0;
 }
 
+namespace {
+
+// Writes at `out` the UTF-8 twin of `c`, a character at or above U+0080 that became `byte`
+// in the code page (see ReadFilterText), and returns the end.
+char* WriteOriginal(char32_t c, char byte, char* out) {
+  if (byte == ' ' && c < 0xA0) {
+    *out++ = ' ';  // a C1 control
+    return out;
+  }
+  // A value that is no character becomes a space in every code page, as U+FFFD does.
+  return EncodeUtf8(c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ? 0xFFFD : c, out);
+}
+
+// Appends `piece` to `text` in the code page and, kOriginal, to `*original` in UTF-8.
+// Both are sized for the piece first, so the loop only stores.
+template <bool kOriginal>
+void AppendPiece(std::u32string_view piece, const CodePage& codePage, std::string& text,
+                 std::string* original) {
+  const std::size_t textSize = text.size();
+  text.resize(textSize + piece.size());
+  char* t = text.data() + textSize;
+  char* o = nullptr;
+  if constexpr (kOriginal) {
+    const std::size_t originalSize = original->size();
+    try {
+      original->resize(originalSize + 4 * piece.size());
+    } catch (...) {
+      text.resize(textSize);  // the two stay in step
+      throw;
+    }
+    o = original->data() + originalSize;
+  }
+  for (const char32_t c : piece) {
+    if (c >= 0x80) {
+      const char byte = codePage.FromCodePoint(c);
+      *t++ = byte;
+      if constexpr (kOriginal) o = WriteOriginal(c, byte, o);
+    } else {
+      const bool control = c < 0x20 && c != U'\t' && c != U'\n' && c != U'\r';
+      const char byte = control ? ' ' : static_cast<char>(c);  // every code page keeps ASCII
+      *t++ = byte;
+      if constexpr (kOriginal) *o++ = byte;
+    }
+  }
+  if constexpr (kOriginal) original->resize(static_cast<std::size_t>(o - original->data()));
+}
+
+}  // namespace
+
 void ReadFilterText(DocumentFilter& filter, const CodePage& codePage, std::string& text,
-                    std::size_t maxChars) {
+                    std::size_t maxChars, std::string* original) {
   std::u32string piece;
   piece.reserve(TFile_filter::kPieceChars);
   ChunkKind kind;
@@ -52,13 +102,10 @@ void ReadFilterText(DocumentFilter& filter, const CodePage& codePage, std::strin
     for (;;) {
       const std::int32_t rc = filter.GetText(piece);
       if (rc == 0 || rc == FILTER_S_LAST_TEXT) {
-        for (const char32_t c : piece) {
-          if (c >= 0x80) {
-            text.push_back(codePage.FromCodePoint(c));
-          } else {
-            const bool control = c < 0x20 && c != U'\t' && c != U'\n' && c != U'\r';
-            text.push_back(control ? ' ' : static_cast<char>(c));  // every code page keeps ASCII
-          }
+        if (original != nullptr) {
+          AppendPiece<true>(piece, codePage, text, original);
+        } else {
+          AppendPiece<false>(piece, codePage, text, nullptr);
         }
       }
       if (rc != 0 || text.size() >= maxChars) break;

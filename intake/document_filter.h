@@ -3,8 +3,9 @@
 // A filter is initialised once, then yields chunks in document order; a text chunk yields
 // its text in pieces of at most TFile_filter::kPieceChars characters (Unicode code points),
 // a value-only chunk yields none. ReadFilterText drives a filter and converts the pieces
-// to the code page. Faults after a successful Init never become result codes: a failed
-// piece abandons its chunk, a failed chunk step ends the document.
+// to the code page, and on request keeps them in UTF-8 as well. Faults after a successful Init
+// never become result codes: a failed piece abandons its chunk, a failed chunk step ends the
+// document.
 //
 // ChunkTextFilter lets a concrete filter produce a chunk's text in stretches of any
 // length and does the cutting into pieces.
@@ -46,6 +47,10 @@ class DocumentFilter {
   // the last), FILTER_E_NO_MORE_TEXT (nothing left, piece empty) or another negative code
   // (the chunk could not be read further, piece empty).
   virtual std::int32_t GetText(std::u32string& piece) = 0;
+  // The document's title in UTF-8 (see DocumentTitle), or empty when its format carries
+  // none or it cannot be read. Called after the text was read, whether or not to its end;
+  // the filters that find the title in the text (HTML) give it only once they met it.
+  virtual std::string Title() { return {}; }
 };
 
 // Base for filters that produce text in stretches: Produce appends as much as is handy
@@ -87,7 +92,13 @@ class SingleChunkFilter : public ChunkTextFilter {
 // characters other than tab, line feed and carriage return become spaces, so the text
 // holds no NUL. Returns normally whatever the filter does; exceptions from the filter
 // propagate with the text read so far left in `text`.
+//
+// With `original`, the same pieces are appended to it in UTF-8, one character for each
+// byte of `text`, so that codePage.FromUtf8(*original) is `text`: the control characters
+// that become spaces in `text` (C1 ones included, when the code page lacks them) are
+// spaces there too, and a value that is no Unicode character (a surrogate, above
+// U+10FFFF) is U+FFFD.
 void ReadFilterText(DocumentFilter& filter, const CodePage& codePage, std::string& text,
-                    std::size_t maxChars);
+                    std::size_t maxChars, std::string* original = nullptr);
 
 }  // namespace vexa::intake

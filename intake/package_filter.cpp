@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "intake/compound_file.h"
+#include "intake/document_title.h"
 #include "intake/filters.h"
 #include "intake/text_decoding.h"
 #include "intake/text_filter.h"
@@ -21,6 +22,8 @@ namespace {
 // Decompressed bytes read of a part that only lists other parts, and of a text part.
 constexpr std::uint64_t kIndexPartBudget = 16u << 20;
 constexpr std::uint64_t kTextPartBudget = 256u << 20;
+// Decompressed bytes read of the part that holds the title.
+constexpr std::uint64_t kTitlePartBudget = 1u << 20;
 // Characters produced per Produce call (the pieces are cut from them).
 constexpr std::size_t kStretch = 4096;
 // Bounds of a spreadsheet's shared string table kept in memory.
@@ -162,6 +165,37 @@ std::vector<std::string> ListedTargets(const ZipArchive& zip, const std::string&
   return listed;
 }
 
+// The text of the first element named "title" (dc:title of OOXML core properties and of
+// OpenDocument meta.xml) in `part`; empty when the part is missing or breaks off first.
+std::string ReadTitle(const ZipArchive& zip, const std::string& part) {
+  class Handler final : public XmlHandler {
+   public:
+    bool done = false;
+    DocumentTitle title;
+
+    void StartElement(std::string_view name, const XmlAttributes&) override {
+      ++depth_;
+      if (name == "title" && titleDepth_ < 0 && !done) titleDepth_ = depth_;
+    }
+    void EndElement(std::string_view) override {
+      if (depth_-- == titleDepth_) done = true;
+    }
+    void Characters(std::string_view utf8) override {
+      if (titleDepth_ >= 0 && !done) title.AddUtf8(utf8);
+    }
+
+   private:
+    int depth_ = 0, titleDepth_ = -1;
+  };
+  ZipMember member;
+  if (zip.OpenMember(part, kTitlePartBudget, member) != 0) return {};
+  Handler handler;
+  XmlPartParser parser(member, handler);
+  XmlPartParser::Step step = XmlPartParser::Step::kMore;
+  while (!handler.done && step == XmlPartParser::Step::kMore) step = parser.Parse();
+  return handler.done ? handler.title.Utf8() : std::string();
+}
+
 // A spreadsheet's shared strings, read from their part only as far as the cells ask for
 // them (spreadsheets list them in order of first use), within the bounds above.
 class SharedStrings final : public XmlHandler {
@@ -287,11 +321,14 @@ class PackageFilter final : public ChunkTextFilter {
     return kind_ == PackageKind::kOpenDocument ? PlanOpenDocument() : PlanOfficeDocument();
   }
 
+  std::string Title() override { return titlePart_.empty() ? "" : ReadTitle(zip_, titlePart_); }
+
  private:
   std::int32_t PlanOpenDocument() {
     const std::string manifest = zip_.ReadMember("META-INF/manifest.xml", kIndexPartBudget);
     if (manifest.find("encryption-data") != std::string::npos) return FILTER_E_PASSWORD;
     if (!zip_.Has("content.xml")) return FILTER_E_UNKNOWNFORMAT;
+    titlePart_ = "meta.xml";
     parts_.push_back({"content.xml", kOdfRules});
     parts_.push_back({"styles.xml", kOdfRules});
     return 0;
@@ -301,7 +338,9 @@ class PackageFilter final : public ChunkTextFilter {
     std::string main;
     for (const Relationship& r : ReadRelationships(zip_, "")) {
       if (r.type == "officeDocument") main = r.target;
+      if (r.type == "core-properties") titlePart_ = r.target;
     }
+    if (titlePart_.empty() && zip_.Has("docProps/core.xml")) titlePart_ = "docProps/core.xml";
     if (main.empty()) {
       main = kind_ == PackageKind::kWordprocessing ? "word/document.xml"
              : kind_ == PackageKind::kSpreadsheet  ? "xl/workbook.xml"
@@ -380,6 +419,7 @@ class PackageFilter final : public ChunkTextFilter {
   PackageKind kind_;
   ZipArchive zip_;
   std::vector<Part> parts_;
+  std::string titlePart_;  // the part with the document's properties, if any
   std::size_t next_ = 0;
   std::string notes_;  // the notes part to read next, if any
   SharedStrings strings_;

@@ -11,6 +11,7 @@
 #include <span>
 
 #include "config/codepage.h"
+#include "intake/document_title.h"
 #include "intake/filters.h"
 #include "intake/rtf_parser.h"
 #include "intake/text_decoding.h"
@@ -104,8 +105,11 @@ class HtmlFilter final : public FileStreamFilter {
   HtmlFilter& operator=(const HtmlFilter&) = delete;
 
   std::int32_t Init() override { return 0; }
+  std::string Title() override { return title_.Utf8(); }
 
  private:
+  enum class TitleState { kBefore, kInside, kDone };  // of the first title element
+
   bool Consume(std::string_view block, bool last, std::u32string& out) override {
     out_ = &out;
     if (parser_ == nullptr && !Start(block)) return false;
@@ -159,6 +163,9 @@ class HtmlFilter final : public FileStreamFilter {
 
   void Element(const xmlChar* name, bool start) {
     const std::string_view n(reinterpret_cast<const char*>(name));
+    if (n == "title" && titleState_ != TitleState::kDone) {
+      titleState_ = start ? TitleState::kInside : TitleState::kDone;
+    }
     if (Contains(kHiddenElements, n)) {
       hidden_ = start ? hidden_ + 1 : std::max(hidden_ - 1, 0);
     } else if (Contains(kBlockElements, n) && out_ != nullptr) {
@@ -167,11 +174,10 @@ class HtmlFilter final : public FileStreamFilter {
   }
 
   void Characters(const xmlChar* text, int len) {
-    if (hidden_ == 0 && out_ != nullptr) {
-      AppendUtf8(
-          std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(len)),
-          *out_);
-    }
+    if (hidden_ != 0) return;
+    const std::string_view utf8(reinterpret_cast<const char*>(text), static_cast<std::size_t>(len));
+    if (out_ != nullptr) AppendUtf8(utf8, *out_);
+    if (titleState_ == TitleState::kInside) title_.AddUtf8(utf8);
   }
 
   const CodePage& codePage_;
@@ -180,6 +186,8 @@ class HtmlFilter final : public FileStreamFilter {
   std::u32string* out_ = nullptr;  // where the callbacks append, during Consume only
   int hidden_ = 0;                 // open script and style elements
   std::size_t fed_ = 0;            // bytes given to the parser
+  TitleState titleState_ = TitleState::kBefore;
+  DocumentTitle title_;
 };
 
 class RtfFilter final : public FileStreamFilter {

@@ -155,7 +155,20 @@ TFile_filter::TFile_filter(const CodePage& codePage, std::vector<UserFilter> use
 
 std::int32_t TFile_filter::ExtractText(const std::string& fileName, std::string& text,
                                        std::size_t maxChars) const {
+  return Extract(fileName, text, nullptr, nullptr, maxChars);
+}
+
+std::int32_t TFile_filter::ExtractText(const std::string& fileName, ExtractedText& out,
+                                       std::size_t maxChars) const {
+  return Extract(fileName, out.text, &out.original, &out.title, maxChars);
+}
+
+std::int32_t TFile_filter::Extract(const std::string& fileName, std::string& text,
+                                   std::string* original, std::string* title,
+                                   std::size_t maxChars) const {
   text.clear();
+  if (original != nullptr) original->clear();
+  if (title != nullptr) title->clear();
   const intake::QuietXmlErrors quiet;
   std::unique_ptr<DocumentFilter> filter;
   try {
@@ -203,9 +216,16 @@ std::int32_t TFile_filter::ExtractText(const std::string& fileName, std::string&
     return kFilterInternalError;
   }
   try {
-    intake::ReadFilterText(*filter, codePage_, text, maxChars);
+    intake::ReadFilterText(*filter, codePage_, text, maxChars, original);
   } catch (...) {
     // A fault inside the document: what was read so far stands.
+  }
+  if (title != nullptr) {
+    try {
+      *title = filter->Title();
+    } catch (...) {
+      // The text stands without a title.
+    }
   }
   return 0;
 }

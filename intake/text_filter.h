@@ -1,4 +1,5 @@
-// Document text extraction: the plain text of one file, in the index's code page.
+// Document text extraction: the plain text of one file, in the index's code page, and on
+// request the same text in UTF-8 with the document's title.
 //
 // TFile_filter picks a filter by the file's extension (the user's own "Filters" first,
 // then the built-in ones, see FORMATS.md), checks the file's first bytes where that is
@@ -66,6 +67,22 @@ struct UserFilter {
   std::string command;
 };
 
+// What the full ExtractText gives.
+struct ExtractedText {
+  // In the code page: exactly what the ExtractText with a plain string gives.
+  std::string text;
+  // The same text in UTF-8, one character for each byte of `text` (see ReadFilterText in
+  // document_filter.h): codePage.FromUtf8(original) == text, so a position in the one is
+  // a character position in the other. Characters the code page lacks, which are spaces
+  // in `text`, are kept here.
+  std::string original;
+  // The title the document carries (HTML title, PDF document information, Office and
+  // OpenDocument properties), UTF-8 on one line of at most 500 characters; empty when
+  // the format has none or it cannot be read. It is not counted toward maxChars, and a
+  // damaged title never makes the extraction fail.
+  std::string title;
+};
+
 class TFile_filter {
  public:
   // Characters per piece of text taken from a chunk.
@@ -85,8 +102,16 @@ class TFile_filter {
   // code with `text` empty when it could not be opened. Never throws.
   std::int32_t ExtractText(const std::string& fileName, std::string& text,
                            std::size_t maxChars) const;
+  // The same, with the text in UTF-8 and the title as well. On failure all of `out` is
+  // empty.
+  std::int32_t ExtractText(const std::string& fileName, ExtractedText& out,
+                           std::size_t maxChars) const;
 
  private:
+  // Both ExtractText: `original` and `title` are filled when given.
+  std::int32_t Extract(const std::string& fileName, std::string& text, std::string* original,
+                       std::string* title, std::size_t maxChars) const;
+
   const CodePage& codePage_;
   std::vector<UserFilter> userFilters_;
   std::chrono::milliseconds helperTimeLimit_;

@@ -1,5 +1,7 @@
 // Test fixture for text extraction: writes a document into a temporary folder, extracts
 // it with TFile_filter in code page 1252, and reports the code with the text in UTF-8.
+// Every extraction is made with both ExtractText forms, and checks that they agree: the
+// same code and code page text, and an original text that is that text one for one.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "config/codepage.h"
+#include "config/utf8.h"
 #include "intake/text_filter.h"
 #include "support/temp_home.h"
 
@@ -18,7 +21,20 @@ struct Extraction {
   std::int32_t code = 0;
   std::string text;       // UTF-8
   std::size_t chars = 0;  // length of the code page text
+  std::string original;   // UTF-8, as the full ExtractText gives it
+  std::string title;      // UTF-8
 };
+
+// Whether `s` is well-formed UTF-8.
+inline bool IsUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t c;
+    const std::size_t length = DecodeUtf8(s.substr(i), c);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
 
 // The first of `words` (UTF-8) not found in `text` after the previous one, or "" when
 // all are there in this order.
@@ -65,6 +81,20 @@ class ExtractionTest : public ::testing::Test {
     if (result.code != 0) {
       EXPECT_EQ(text, "") << "a failure leaves no text";
     }
+
+    ExtractedText full{"stale", "stale", "stale"};
+    EXPECT_EQ(filter.ExtractText(path, full, maxChars), result.code) << path;
+    EXPECT_EQ(full.text, text) << path << ": the code page text is the same in both forms";
+    EXPECT_TRUE(IsUtf8(full.original)) << path;
+    EXPECT_EQ(codePage_.FromUtf8(full.original), full.text)
+        << path << ": the original is the code page text one for one";
+    EXPECT_TRUE(IsUtf8(full.title)) << path;
+    EXPECT_EQ(full.title.find_first_of("\t\n\r"), std::string::npos) << path;
+    if (result.code != 0) {
+      EXPECT_EQ(full.original + full.title, "") << path << ": a failure leaves nothing";
+    }
+    result.original = std::move(full.original);
+    result.title = std::move(full.title);
     return result;
   }
 };

@@ -94,32 +94,50 @@ TEST(ExtractionModel, ChunksJoinWithoutSeparatorsSkippingValuesAndFailedPieces) 
   struct Case {
     const char* what;
     std::vector<ScriptedFilter::Chunk> chunks;
-    std::string expected;
+    std::string expected;  // code page 1252
+    std::string original;  // UTF-8
   };
   const std::vector<Case> cases = {
       {"pieces and chunks are joined as they come",
        {{ChunkKind::kText, {U"alp", U"ha "}}, {ChunkKind::kText, {U"beta"}}},
+       "alpha beta",
        "alpha beta"},
       {"a value-only chunk between text chunks adds nothing",
        {{ChunkKind::kText, {U"one "}}, {ChunkKind::kValue, {}}, {ChunkKind::kText, {U"two"}}},
+       "one two",
        "one two"},
       {"a failing piece ends its chunk; later chunks are still read",
        {{ChunkKind::kText, {U"kept ", U"!", U"lost"}}, {ChunkKind::kText, {U"next"}}},
+       "kept next",
        "kept next"},
       {"a failing chunk step ends the document",
        {{ChunkKind::kText, {U"before"}},
         {ChunkKind::kValue, {U"!"}},
         {ChunkKind::kText, {U"after"}}},
+       "before",
        "before"},
       {"characters the code page lacks become spaces, controls too",
        {{ChunkKind::kText, {std::u32string(U"\u20AC\u0416x\u0001\0y\tz", 8)}}},
-       "\x80 x  y\tz"},
+       "\x80 x  y\tz",
+       "\u20AC\u0416x  y\tz"},
+      {"C1 controls become spaces; values that are no characters U+FFFD",
+       {{ChunkKind::kText, {{0x85, 0xD800, 0x110000, 0x1F600, 0xE9}}}},
+       "    \xE9",
+       " \uFFFD\uFFFD\U0001F600\u00E9"},
   };
+  const CodePage& codePage = CodePage::Get(1252);
   for (const Case& c : cases) {
-    ScriptedFilter filter(c.chunks);
+    ScriptedFilter plain(c.chunks);
     std::string text;
-    ReadFilterText(filter, CodePage::Get(1252), text, 1000);
+    ReadFilterText(plain, codePage, text, 1000);
     EXPECT_EQ(text, c.expected) << c.what;
+
+    ScriptedFilter both(c.chunks);
+    std::string twin, original;
+    ReadFilterText(both, codePage, twin, 1000, &original);
+    EXPECT_EQ(twin, c.expected) << c.what;
+    EXPECT_EQ(original, c.original) << c.what;
+    EXPECT_EQ(codePage.FromUtf8(original), twin) << c.what;
   }
 }
 
@@ -351,6 +369,86 @@ TEST_F(FormatsTest, ReadingStopsAtTheFirstPieceBoundaryPastTheLimit) {
     EXPECT_EQ(r.code, 0) << name;
     EXPECT_GE(r.chars, 200000u) << name;
     EXPECT_LE(r.chars, 200000u + TFile_filter::kPieceChars - 1) << name;
+  }
+}
+
+TEST_F(FormatsTest, TitlesAreReadWhereTheFormatCarriesOneWhateverTheLimit) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string title;
+  };
+  std::string longTitle;
+  for (int i = 0; i < 600; ++i) longTitle += "\u00E9";
+  const std::string body = WordParagraph("Body");
+  const std::vector<Case> cases = {
+      {"page.html",
+       "<html><head><title>  Caf&eacute;\n &amp;\tcr&#232;me </title></head>"
+       "<body><p>Text</p><title>Second</title></body></html>",
+       "Café & crème"},
+      {"cyrillic.html", "<meta charset=\"utf-8\"><title>Привет мир</title>", "Привет мир"},
+      {"untitled.html", "<p>No title</p>", ""},
+      {"long.html", "<title>" + longTitle + "</title>", longTitle.substr(0, 500 * 2)},
+      {"cut-at-blank.html", "<title>" + std::string(499, 'x') + " y</title>",
+       std::string(499, 'x')},  // no space left dangling
+      {"doc-encoding.pdf", PdfDocument({"Text"}, false, "(Caf\\351 \\215quoted\\216 \\200 item)"),
+       "Café “quoted” • item"},
+      {"utf16.pdf", PdfDocument({"Text"}, false, "<FEFF041F04400438043204350442D83DDE00>"),
+       "Привет😀"},
+      {"utf8.pdf", PdfDocument({"Text"}, false, "<EFBBBF4772C3BCC39F65>"), "Grüße"},
+      {"untitled.pdf", PdfDocument({"Text"}), ""},
+      {"report.docx", WordDocument(body, {}, "Quarterly\n  &amp; report"), "Quarterly & report"},
+      {"book.xlsx", Workbook({{"a.xml", ""}}, {}, "Budget 2024"), "Budget 2024"},
+      {"deck.pptx", Presentation({{"Slide", ""}}, "Deck &#8364;"), "Deck €"},
+      {"letter.odt", OpenDocument("<office:text/>", "", false, "Minutes"), "Minutes"},
+      {"sheet.ods", OpenDocument("<office:spreadsheet/>", "", false, "Sheet title"), "Sheet title"},
+      {"untitled.docx", WordDocument(body), ""},
+      {"titled.rtf", "{\\rtf1 {\\info{\\title Not read}}Body}", ""},
+      {"plain.txt", "Body", ""},
+  };
+  for (const Case& c : cases) {
+    const Extraction r = Extract(c.name, c.bytes, 1);
+    EXPECT_EQ(r.code, 0) << c.name << ": " << FilterErrorText(r.code);
+    EXPECT_EQ(r.title, c.title) << c.name;
+  }
+}
+
+TEST_F(FormatsTest, ADamagedTitleLeavesTheTextAndNoTitle) {
+  const std::string body = WordParagraph("Body");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"broken-core.docx", WordDocument(body, {}, "Cut<b>")},
+      {"missing-core.docx",
+       ZipBytes({{"_rels/.rels",
+                  "<Relationships><Relationship Type=\"x/officeDocument\" Target=\"d.xml\"/>"
+                  "<Relationship Type=\"x/core-properties\" Target=\"gone.xml\"/>"
+                  "</Relationships>"},
+                 {"d.xml", "<document><body>" + body + "</body></document>"}})},
+      {"broken-meta.odt", OpenDocument("<office:text><text:p>Body</text:p></office:text>", "",
+                                       false, "Cut</office:meta>")},
+  };
+  for (const auto& [name, bytes] : cases) {
+    const Extraction r = Extract(name, bytes);
+    EXPECT_EQ(r.code, 0) << name << ": " << FilterErrorText(r.code);
+    EXPECT_EQ(MissingInOrder(r.text, {"Body"}), "") << name << " gave: " << r.text;
+    EXPECT_EQ(r.title, "") << name;
+  }
+}
+
+TEST_F(FormatsTest, TheOriginalTextKeepsWhatTheCodePageLacks) {
+  const std::string words = "Привет, 世界! 😀 “Grüße”";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"world.txt", words + "\n"},
+      {"world.html", "<meta charset=\"utf-8\"><p>" + words + "</p>"},
+      {"world.docx", WordDocument(WordParagraph(words))},
+      {"world.odt", OpenDocument("<office:text><text:p>" + words + "</text:p></office:text>", "")},
+      {"world.rtf",
+       "{\\rtf1\\ansi \\u1055?\\u1088?\\u1080?\\u1074?\\u1077?\\u1090?, \\u19990?\\u30028?! "
+       "\\u-10179?\\u-8704? \\u8220?Gr\\'fc\\'dfe\\u8221?}"},
+  };
+  for (const auto& [name, bytes] : cases) {
+    const Extraction r = Extract(name, bytes);
+    EXPECT_EQ(r.code, 0) << name;
+    EXPECT_EQ(MissingInOrder(r.original, {words}), "") << name << " gave: " << r.original;
   }
 }
 
