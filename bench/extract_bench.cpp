@@ -3,8 +3,9 @@
 // Each format gets one generated document of about 4 MB of text (the file itself is
 // smaller for compressed formats). "whole" reads the document to its end; "limit" reads
 // it as the folder pass does, up to 200000 characters, which shows what the streaming
-// saves on large files. "helper" runs a user filter (cat) on a small file, to show the
-// cost of starting a program per document.
+// saves on large files. "original" reads the whole document through the ExtractText that
+// also gives the text in UTF-8 and the title, to show what they cost. "helper" runs a user
+// filter (cat) on a small file, to show the cost of starting a program per document.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -52,7 +53,7 @@ std::string Rtf(const std::vector<std::string>& paragraphs) {
 std::string Docx(const std::vector<std::string>& paragraphs) {
   std::string body;
   for (const std::string& p : paragraphs) body += test::WordParagraph(p);
-  return test::WordDocument(body);
+  return test::WordDocument(body, {}, "Bench");
 }
 
 std::string Xlsx(const std::vector<std::string>& paragraphs) {
@@ -63,7 +64,7 @@ std::string Xlsx(const std::vector<std::string>& paragraphs) {
     rows += "<row r=\"" + std::to_string(i + 1) + "\"><c t=\"s\"><v>" + std::to_string(i) +
             "</v></c><c><v>" + std::to_string(i * 37) + ".25</v></c></row>";
   }
-  return test::Workbook({{"sheet1.xml", rows}}, shared);
+  return test::Workbook({{"sheet1.xml", rows}}, shared, "Bench");
 }
 
 std::string Pptx(const std::vector<std::string>& paragraphs) {
@@ -71,13 +72,13 @@ std::string Pptx(const std::vector<std::string>& paragraphs) {
   for (std::size_t i = 0; i + 1 < paragraphs.size(); i += 2) {
     slides.emplace_back(paragraphs[i], paragraphs[i + 1]);
   }
-  return test::Presentation(slides);
+  return test::Presentation(slides, "Bench");
 }
 
 std::string Odt(const std::vector<std::string>& paragraphs) {
   std::string body = "<office:text>";
   for (const std::string& p : paragraphs) body += "<text:p>" + p + "</text:p>";
-  return test::OpenDocument(body + "</office:text>", "");
+  return test::OpenDocument(body + "</office:text>", "", false, "Bench");
 }
 
 std::string Pdf(const std::vector<std::string>& paragraphs) {
@@ -86,7 +87,7 @@ std::string Pdf(const std::vector<std::string>& paragraphs) {
     if (pages.back().size() > 3000) pages.emplace_back();
     pages.back() += p + " ";
   }
-  return test::PdfDocument(pages);
+  return test::PdfDocument(pages, false, "(Bench)");
 }
 
 // The generated documents, written once into a temporary folder.
@@ -129,15 +130,21 @@ class Corpus {
   std::map<std::string, std::string> paths_;
 };
 
-void Extract(benchmark::State& state, const std::string& name, std::size_t limit) {
+// `full`: through the ExtractText that gives the original text and the title too.
+void Extract(benchmark::State& state, const std::string& name, std::size_t limit,
+             bool full = false) {
   const std::string& path = Corpus::Get().Path(name);
   const TFile_filter filter(CodePage::Get(1252), {{"*.foo", "cat %f"}});
-  std::string text;
+  ExtractedText out;
+  std::string& text = out.text;
   std::size_t chars = 0;
   for (auto _ : state) {
-    if (filter.ExtractText(path, text, limit) != 0) state.SkipWithError("extraction failed");
+    const std::int32_t rc =
+        full ? filter.ExtractText(path, out, limit) : filter.ExtractText(path, text, limit);
+    if (rc != 0) state.SkipWithError("extraction failed");
     chars += text.size();
     benchmark::DoNotOptimize(text.data());
+    benchmark::DoNotOptimize(out.original.data());
   }
   const auto fileBytes = static_cast<std::int64_t>(std::filesystem::file_size(path));
   if (limit == SIZE_MAX) state.SetBytesProcessed(state.iterations() * fileBytes);
@@ -147,10 +154,12 @@ void Extract(benchmark::State& state, const std::string& name, std::size_t limit
   state.counters["chars"] = static_cast<double>(text.size());
 }
 
-#define VEXA_FORMAT_BENCH(format)                                              \
-  BENCHMARK_CAPTURE(Extract, format##_whole, "doc." #format, SIZE_MAX)         \
-      ->Unit(benchmark::kMillisecond);                                         \
-  BENCHMARK_CAPTURE(Extract, format##_limit, "doc." #format, kFolderPassLimit) \
+#define VEXA_FORMAT_BENCH(format)                                               \
+  BENCHMARK_CAPTURE(Extract, format##_whole, "doc." #format, SIZE_MAX)          \
+      ->Unit(benchmark::kMillisecond);                                          \
+  BENCHMARK_CAPTURE(Extract, format##_original, "doc." #format, SIZE_MAX, true) \
+      ->Unit(benchmark::kMillisecond);                                          \
+  BENCHMARK_CAPTURE(Extract, format##_limit, "doc." #format, kFolderPassLimit)  \
       ->Unit(benchmark::kMillisecond)
 
 VEXA_FORMAT_BENCH(txt);
