@@ -112,7 +112,9 @@ class PdfFilter final : public ChunkTextFilter {
     const std::unique_ptr<poppler::page> page(document_->create_page(next_ - 1));
     if (!page) return Produced::kFailed;
     // Content order rather than a picture of the page: columns stay apart and no runs of
-    // padding blanks are made.
+    // padding blanks are made. A document with an output intent (PDF/A and the like) pays
+    // a few milliseconds of colour management here on every page, as poppler builds the
+    // intent's ICC transforms for each page it reads; poppler-cpp offers no way around it.
     AppendPageText(page->text(poppler::rectf(), poppler::page::raw_order_layout), out);
     return Produced::kEnd;
   }
