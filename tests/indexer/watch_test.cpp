@@ -1,6 +1,7 @@
 // The watch on real folders with the kernel's notices: it keeps an index current, its own
 // writes start no pass, it stops cleanly on TERM, and it ends with an error when it has
-// nothing to watch.
+// nothing to watch; the profile manager's start reports the watch's own reason.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include "config/folders.h"
@@ -17,6 +19,7 @@
 #include "index/tindex.h"
 #include "indexer/command_line.h"
 #include "indexer/index_lock.h"
+#include "indexer/watch_control.h"
 #include "indexer/watch_run.h"
 #include "support/temp_home.h"
 
@@ -24,6 +27,7 @@ namespace vexa {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::HasSubstr;
 namespace fs = std::filesystem;
 
 // Waits up to 20 s for `condition`.
@@ -130,6 +134,37 @@ TEST(Watch, EndsWithAnErrorWhenItHasNothingToWatch) {
     options.profiles = {ProfilePath(name)};
     EXPECT_EQ(RunWatch(options), 1) << name;
   }
+}
+
+TEST(WatchControl, AStartReturnsOnceTheWatchHoldsItsLockOrReportsWhyItEnded) {
+  test::TempHome home;
+  const std::string ifile = SaveDocsProfile(home, "w");
+
+  const pid_t watch = StartWatch(VEXA_XVEXAI, "w", ifile, 20s);
+  const auto holder = IndexLock::HeldBy(ifile);
+  ASSERT_TRUE(holder.has_value());
+  EXPECT_EQ(holder->pid, watch);
+
+  struct Case {
+    std::string program, profile;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {VEXA_XVEXAI, "w", "is being updated by another indexing run"},
+      {VEXA_XVEXAI, "nosuch", "is not found"},
+      {(home / "no program").string(), "w", "could not be started"},
+  };
+  for (const Case& c : cases) {
+    try {
+      StartWatch(c.program, c.profile, ifile, 20s);
+      ADD_FAILURE() << c.reason;
+    } catch (const std::runtime_error& e) {
+      EXPECT_THAT(e.what(), HasSubstr(c.reason));
+    }
+  }
+
+  EXPECT_TRUE(StopWatch(watch));
+  EXPECT_TRUE(Eventually([&] { return !IndexLock::HeldBy(ifile).has_value(); }));
 }
 
 }  // namespace
