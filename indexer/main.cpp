@@ -1,5 +1,6 @@
 // xvexai, the indexer: "xvexai -run [-full] [-wait] [-unv] PROFILE..." indexes profiles
-// unattended; without "-run" it is the profile manager, which needs a display.
+// unattended, "xvexai -watch PROFILE..." keeps them current on the console; without
+// either it is the profile manager, which needs a display.
 #include <unistd.h>
 
 #include <clocale>
@@ -52,7 +53,8 @@ constexpr char kUsage[] =
     "  logs folder:     %s\n"
     "\n"
     "Exit status: 0 when every profile ran to the end, 1 when any did not, 2 for\n"
-    "wrong use.\n";
+    "wrong use. A watch ends with 0 when stopped, 1 when it could load and lock\n"
+    "none of its profiles.\n";
 
 bool IsSet(const char* name) {
   const char* value = std::getenv(name);
@@ -87,9 +89,11 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
 #ifdef VEXA_WITH_WINDOWS
   // With a display the windows take over, start-up problems included; QApplication
-  // takes its own options (-style, -platform...) out of argv first.
+  // takes its own options (-style, -platform...) out of argv first. A watch lives on
+  // the console and holds no connection to the display.
   std::optional<vexa::WindowedIndexer> windows;
-  if (DisplayAvailable()) windows.emplace(argc, argv);
+  const bool watch = vexa::ParseCommandLine({argv + 1, argv + argc}, {}).optWatch;
+  if (!watch && DisplayAvailable()) windows.emplace(argc, argv);
 #endif
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   try {

@@ -425,14 +425,16 @@ void Tf_indexes::WatchExecute() {
       if (stop && watchers_[row]) {
         StopWatch(watchers_[row]);
       } else if (!stop) {
-        StartWatch(ProgramFolder() + "/xvexai", Cell(row, kProfile).toStdString());
+        // Returns once the watch holds its index's lock, or throws its reason.
+        StartWatch(ProgramFolder() + "/xvexai", Cell(row, kProfile).toStdString(),
+                   Cell(row, kIfile).toStdString());
       }
     }
   } catch (const std::exception& e) {
     prompts_.Error(this, Text(e.what()));
   }
-  // The watch takes its lock once it has loaded its profiles; give it a moment.
-  QThread::msleep(300);
+  // A stopped watch lets go of its lock at its next safe point; give it a moment.
+  if (stop) QThread::msleep(300);
   RefreshList();
 }
 
