@@ -12,38 +12,27 @@
 
 namespace vexa {
 
-std::string PageList(int record_count, int page_len, int page) {
+namespace {
+
+// The links of a page list, each after `separator`: "1 ... " when page 1 is not listed,
+// the listed numbers (class "pg" on the current page) and "... N" when the last page is
+// not listed.
+std::string PageLinks(int record_count, int page_len, int page, const std::string& separator) {
   const PagerRange range = PagerPages(record_count, page_len, page);
-  std::string list = "Page ";
-  if (range.first != 1) list += "&nbsp;&nbsp;&nbsp;<a page=\"1\" href=\"1\">1 ... </a>";
+  std::string list;
+  if (range.first != 1) list += separator + "<a page=\"1\" href=\"1\">1 ... </a>";
   for (int m = range.first; m <= range.last; ++m) {
     const std::string n = std::to_string(m);
-    list += "&nbsp;&nbsp;&nbsp;<a ";
+    list += separator + "<a ";
     list += m == page ? "class=\"pg\"" : "";
     list += " page=\"" + n + "\" href=\"*\">" + n + "</a>";
   }
   if (range.last != range.pages) {
     const std::string n = std::to_string(range.pages);
-    list += "&nbsp;&nbsp;&nbsp;<a page=\"" + n + "\" href=\"" + n + "\">... " + n + "</a>";
+    list += separator + "<a page=\"" + n + "\" href=\"" + n + "\">... " + n + "</a>";
   }
   return list;
 }
-
-std::string WindowPageList(int record_count, int page_len, int page) {
-  const PagerRange range = PagerPages(record_count, page_len, page);
-  const auto step = [](int target, bool enabled, const char* css, const char* caption) {
-    if (!enabled) return "<span class=\"off\">" + std::string(caption) + "</span>";
-    return "<a class=\"" + std::string(css) + "\" page=\"" + std::to_string(target) +
-           "\" href=\"*\">" + caption + "</a>";
-  };
-  // Beyond the last page (a stale link), Previous leads back to the last one.
-  const int previous = std::min(page - 1, range.pages);
-  return "<span class=\"pager\">" + step(previous, previous >= 1, "prev", "&lsaquo; Previous") +
-         " " + PageList(record_count, page_len, page) + "&nbsp;&nbsp;&nbsp;" +
-         step(page + 1, page < range.pages, "next", "Next &rsaquo;") + "</span>";
-}
-
-namespace {
 
 std::string PageHead(const std::string& program_folder) {
   std::string base = "file://" + program_folder;
@@ -57,6 +46,25 @@ std::string QueryText(const std::string& query) {
 }
 
 }  // namespace
+
+std::string PageList(int record_count, int page_len, int page) {
+  return "Page " + PageLinks(record_count, page_len, page, "&nbsp;&nbsp;&nbsp;");
+}
+
+std::string WindowPageList(int record_count, int page_len, int page) {
+  const int pages = PagerPages(record_count, page_len, page).pages;
+  const auto step = [](int target, bool enabled, const char* css, const char* caption) {
+    if (!enabled) return "<span class=\"off\">" + std::string(caption) + "</span>";
+    return "<a class=\"" + std::string(css) + "\" page=\"" + std::to_string(target) +
+           "\" href=\"*\">" + caption + "</a>";
+  };
+  // Beyond the last page (a stale link), Previous leads back to the last one.
+  const int previous = std::min(page - 1, pages);
+  // Plain spaces between the links: a narrow window wraps the list instead of cutting it.
+  return "<div class=\"pager\">" + step(previous, previous >= 1, "prev", "&lsaquo; Previous") +
+         " Page" + PageLinks(record_count, page_len, page, " ") + " " +
+         step(page + 1, page < pages, "next", "Next &rsaquo;") + "</div>";
+}
 
 std::string FirstRunPage(const std::string& program_folder) {
   return PageHead(program_folder) +
@@ -88,17 +96,19 @@ std::string BuildResultPage(const ResultPageFacts& facts, std::span<const Tsrc> 
   char seconds[64];
   std::snprintf(seconds, sizeof seconds, " (%.2f sec.)", facts.seconds);
   if (facts.window_page) {
+    // The page list gets a line of its own under the summary, where it has room to grow.
     page += "<table class=\"summary\" width=\"100%\"><tr><td>";
-    // The query last: a long one is cut at the cell's end, the figures stay whole.
+    // The figures first, the query (which may be long and wrap) after them.
     page += summary + (seconds + (" for " + QueryText(facts.query)));
-    page += "</td><td nowrap>" + pages + "</td><td align=\"right\">";
+    page += "</td><td align=\"right\">";
   } else {
     page += "<table width=\"100%\"><tr><td>";
     page += std::string(summary) + seconds;
     page += "</td><td nowrap>" + pages + "</td><td align=\"right\">";
   }
   page += "<a www=\"" + std::string(kWebSite) + "\" href=\"*\">" + std::string(kWebSite) + "</a>";
-  page += "</td></tr></table><p><table class=\"w\">";
+  page += "</td></tr></table>";
+  page += facts.window_page ? pages + "<table class=\"w\">" : "<p><table class=\"w\">";
 
   for (std::size_t i = 0; i < results.size(); ++i) {
     const Tsrc& result = results[i];
@@ -112,7 +122,7 @@ std::string BuildResultPage(const ResultPageFacts& facts, std::span<const Tsrc> 
     if (facts.debug > 0) page += DetailLine(result.Detail);
     page += "</td></tr>";
   }
-  page += "</table><p>" + pages;
+  page += (facts.window_page ? "</table>" : "</table><p>") + pages;
   return page + "</body></html>";
 }
 

@@ -33,8 +33,7 @@ struct ResultPageFacts {
   double seconds = 0;          // search time, shown with two decimals (locale's separator)
   int debug = 0;               // above 0: a debug line under each excerpt
   // The search window's own page (off for the plain page): the summary line names the
-  // query it answers, and the page list gets Previous and Next links in a layout whose
-  // links keep their places from page to page.
+  // query it answers, and the page list (WindowPageList) gets a line of its own under it.
   bool window_page = false;
   std::string query;    // the query the page answers, shown when window_page
   std::string ignored;  // the sentence naming the query's parts read as plain text
@@ -47,9 +46,10 @@ struct ResultPageFacts {
 // to the last page ("... N") when that one is not listed.
 std::string PageList(int record_count, int page_len, int page);
 
-// PageList between a "Previous" and a "Next" link (each with the "page" attribute of the
-// page before or after; shown greyed, without a link, on the first or last page), in a
-// block of class "pager" whose width does not depend on the listed numbers.
+// The search window's page list: the links of PageList between a "Previous" and a "Next"
+// link (each with the "page" attribute of the page before or after; shown greyed, without
+// a link, on the first or last page), separated by plain spaces so that a narrow window
+// wraps the list, in a block of class "pager".
 std::string WindowPageList(int record_count, int page_len, int page);
 
 // The page the window shows while it has no index to search: what to do first, with a

@@ -16,10 +16,10 @@ namespace vexa {
 namespace {
 
 // The page list with each link written compactly: "1..." for the first-page link,
-// "[m]" for the current page, "m" for another page and "...N" for the last-page link.
-// Markup that is not one of the four exact link forms stays in the text.
-std::string Compact(std::string list) {
-  const std::string nb = "&nbsp;&nbsp;&nbsp;";
+// "[m]" for the current page, "m" for another page and "...N" for the last-page link, each
+// after one space in place of the separator `nb`. Markup that is not one of the four exact
+// link forms stays in the text.
+std::string Compact(std::string list, const std::string& nb = "&nbsp;&nbsp;&nbsp;") {
   list = std::regex_replace(list, std::regex(nb + R"re(<a page="1" href="1">1 \.\.\. </a>)re"),
                             " 1...");
   list = std::regex_replace(
@@ -48,39 +48,39 @@ TEST(PageList, ListsUpToTenPagesAroundTheCurrentOne) {
   }
 }
 
-TEST(PageList, TheWindowsListHasPreviousAndNext) {
+TEST(PageList, TheWindowsListHasPreviousAndNextAndCanWrap) {
   struct Case {
     int count, page;
     const char* expected;  // "<" / ">" a link to the page named, "(<)" / "(>)" greyed
   };
   for (const Case& c : std::vector<Case>{
-           {45, 1, "(<) Page  [1] 2 3 >2"},
-           {45, 2, "<1 Page  1 [2] 3 >3"},
-           {45, 3, "<2 Page  1 2 [3] (>)"},
-           {45, 5, "<3 Page  1 2 3 (>)"},  // a stale page beyond the last one
-           {20, 1, "(<) Page  [1] (>)"},
+           {45, 1, "(<) Page [1] 2 3 >2"},
+           {45, 2, "<1 Page 1 [2] 3 >3"},
+           {45, 3, "<2 Page 1 2 [3] (>)"},
+           {45, 5, "<3 Page 1 2 3 (>)"},  // a stale page beyond the last one
+           {20, 1, "(<) Page [1] (>)"},
+           {400, 12, "<11 Page 1... 7 8 9 10 11 [12] 13 14 15 16 ...20 >13"},
        }) {
     std::string list = WindowPageList(c.count, 20, c.page);
-    ASSERT_EQ(list.rfind("<span class=\"pager\">", 0), 0u) << list;
-    list = std::regex_replace(list, std::regex(R"re(^<span class="pager">|</span>$)re"), "");
+    // A block of its own; no non-breaking space holds the links on one line.
+    ASSERT_TRUE(list.starts_with("<div class=\"pager\">") && list.ends_with("</div>")) << list;
+    EXPECT_EQ(list.find("&nbsp;"), std::string::npos) << list;
+    list = list.substr(19, list.size() - 19 - 6);
     list = std::regex_replace(list, std::regex(R"re(<span class="off">&lsaquo; Previous</span>)re"),
                               "(<)");
-    list = std::regex_replace(
-        list, std::regex(R"re(&nbsp;&nbsp;&nbsp;<span class="off">Next &rsaquo;</span>)re"),
-        " (>)");
+    list = std::regex_replace(list, std::regex(R"re( <span class="off">Next &rsaquo;</span>)re"),
+                              " (>)");
     list = std::regex_replace(
         list, std::regex(R"re(<a class="prev" page="(\d+)" href="\*">&lsaquo; Previous</a>)re"),
         "<$1");
     list = std::regex_replace(
-        list,
-        std::regex(
-            R"re(&nbsp;&nbsp;&nbsp;<a class="next" page="(\d+)" href="\*">Next &rsaquo;</a>)re"),
+        list, std::regex(R"re( <a class="next" page="(\d+)" href="\*">Next &rsaquo;</a>)re"),
         " >$1");
-    EXPECT_EQ(Compact(list), c.expected) << c.count << " @ " << c.page;
+    EXPECT_EQ(Compact(list, " "), c.expected) << c.count << " @ " << c.page;
   }
 }
 
-TEST(ResultPage, TheWindowsPageNamesItsQuery) {
+TEST(ResultPage, TheWindowsPageNamesItsQueryAndListsPagesUnderIt) {
   ResultPageFacts facts;
   facts.window_page = true;
   facts.query = "<b>a&b\n";
@@ -91,14 +91,16 @@ TEST(ResultPage, TheWindowsPageNamesItsQuery) {
   facts.record_count = 45;
   facts.seconds = 0.5;
   const std::string page = BuildResultPage(facts, std::vector<Tsrc>(1), {});
+  const std::string pages = WindowPageList(45, 20, 1);
   EXPECT_NE(
       page.find("<table class=\"summary\" width=\"100%\"><tr><td>45 documents found (0.50 sec.) "
                 "for &ldquo;<span class=\"q\">&lt;b&gt;a&amp;b\\n</span>&rdquo;</td>"
-                "<td nowrap>" +
-                WindowPageList(45, 20, 1) + "</td>"),
+                "<td align=\"right\"><a www=\"" +
+                std::string(kWebSite) + "\" href=\"*\">" + std::string(kWebSite) +
+                "</a></td></tr></table>" + pages + "<table class=\"w\">"),
       std::string::npos)
       << page;
-  EXPECT_NE(page.find("</table><p>" + WindowPageList(45, 20, 1) + "</body>"), std::string::npos);
+  EXPECT_NE(page.find("</table>" + pages + "</body>"), std::string::npos) << page;
 }
 
 TEST(ResultPage, NoDocumentsFound) {

@@ -80,5 +80,59 @@ TEST(SearchForm, SearchesPagesAndOpensAFile) {
   }
 }
 
+// Many pages at the window's first width, then with less room: the page list keeps
+// Previous, Next and every listed page in view, clear of the summary line and its web
+// link, and the query in the summary is not cut.
+TEST(SearchForm, ThePageListAlwaysHasRoomForPreviousAndNext) {
+  test::SearchHome home;
+  std::filesystem::create_directories(home.Path("prog/CSS"));
+  std::filesystem::copy_file(VEXA_STYLE_SHEET, home.Path("prog/CSS/style.css"));
+  Config().WriteInteger("Pagelen", 2);
+  test::MakeIndex(home.Path("apples.db"), test::AppleDocuments(40));  // 20 pages
+  test::WriteIndexList({{home.Path("apples.db"), "Apples"}});
+
+  test::RecordingShell shell;
+  search::TForm1 form(shell);
+  ResultView& view = form.View();
+  form.show();
+  ASSERT_TRUE(WaitForLoad(view));
+  auto* qq = form.findChild<QComboBox*>("qq");
+  QTest::keyClicks(qq->lineEdit(), "apple tree");
+  QTest::keyClick(qq->lineEdit(), Qt::Key_Return);
+  ASSERT_TRUE(WaitForLoad(view));
+  ASSERT_TRUE(MouseClick(view, "a[page='10']"));
+  ASSERT_TRUE(WaitForLoad(view));
+
+  // "ok", or what is out of place.
+  const char* check = R"JS((function () {
+    var pager = document.querySelector('div.pager'), box = pager.getBoundingClientRect();
+    var summary = document.querySelector('table.summary').getBoundingClientRect();
+    if (box.top < summary.bottom) return 'the page list overlaps the summary line';
+    var links = pager.querySelectorAll('a, span.off');
+    for (var i = 0; i < links.length; ++i) {
+      var r = links[i].getBoundingClientRect();
+      if (r.width === 0 || r.left < 0 || r.right > document.documentElement.clientWidth)
+        return links[i].textContent + ' is out of view';
+    }
+    var cell = document.querySelector('table.summary td');
+    if (cell.scrollWidth > cell.clientWidth) return 'the summary is cut: ' + cell.textContent;
+    return 'ok';
+  })())JS";
+  EXPECT_EQ(Script(view, "document.querySelector('div.pager').textContent"),
+            "\u2039 Previous Page 1 ...  5 6 7 8 9 10 11 12 13 14 ... 20 Next \u203a");
+  EXPECT_EQ(Script(view, check), "ok");
+  const double oneLine =
+      RunScript(view, "document.querySelector('div.pager').offsetHeight").toDouble();
+
+  // The window is at its narrowest; a user's larger text scale gives the page less room.
+  form.resize(form.minimumSizeHint().width(), form.height());
+  view.setZoomFactor(2.0);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return RunScript(view, "window.innerWidth").toInt() < 500; }, 10000));
+  EXPECT_EQ(Script(view, check), "ok");
+  EXPECT_GT(RunScript(view, "document.querySelector('div.pager').offsetHeight").toDouble(),
+            oneLine * 1.5);  // wrapped onto a second line
+}
+
 }  // namespace
 }  // namespace vexa

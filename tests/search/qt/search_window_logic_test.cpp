@@ -123,7 +123,9 @@ std::vector<std::string> FileLinks(const std::string& page) {
 // The numbers of the page links of a page's first page list, the current one in [].
 std::string PageLinks(const std::string& page) {
   static const std::regex link(R"re(<a (class="pg")? ?page="(\d+)" href="[^"]*">)re");
-  const std::string list = page.substr(0, page.find("</td>", page.find("<td nowrap>")));
+  const std::size_t start = page.find("<div class=\"pager\">");
+  if (start == std::string::npos) return "no page list in " + page;
+  const std::string list = page.substr(start, page.find("</div>", start) - start);
   std::string out;
   for (std::sregex_iterator it(list.begin(), list.end(), link), end; it != end; ++it) {
     const std::string n = (*it)[2].str();
