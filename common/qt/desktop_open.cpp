@@ -25,4 +25,10 @@ bool OpenWithDesktop(const QString& path) {
   return DesktopHasApplication(mime) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+bool OpenAddressWithDesktop(const QUrl& address) {
+  return (DesktopHasApplication(QStringLiteral("x-scheme-handler/") + address.scheme()) ||
+          DesktopHasApplication(QStringLiteral("text/html"))) &&
+         QDesktopServices::openUrl(address);
+}
+
 }  // namespace vexa

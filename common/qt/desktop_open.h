@@ -10,6 +10,8 @@
 
 #include <QString>
 
+class QUrl;
+
 namespace vexa {
 
 // False when the desktop is known to have no default application for files of the MIME
@@ -19,5 +21,10 @@ bool DesktopHasApplication(const QString& mime);
 // Opens the local file `path` with its default application. False when the desktop has
 // none for its type or the opener could not be started.
 bool OpenWithDesktop(const QString& path);
+
+// Opens a web address (or another address that is not a local file) in the desktop's
+// application for its scheme, usually the web browser. False when the desktop has
+// neither one for the scheme nor one for HTML pages, or the opener could not be started.
+bool OpenAddressWithDesktop(const QUrl& address);
 
 }  // namespace vexa

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QMouseEvent>
 #include <QTextBrowser>
 #include <QUrl>
@@ -57,17 +58,20 @@ class AboutDialog : public QDialog {
   QString link_;  // the link under the pointer, empty when none
 };
 
-// The program's name for titles: the display name the indexer sets, else the product's.
-QString ProgramName() {
-  const QString name = QApplication::applicationDisplayName();
-  return name == QApplication::applicationName() ? QStringLiteral("VexaDoc") : name;
+QString& ProgramNameStore() {
+  static QString name = QStringLiteral("VexaDoc");
+  return name;
 }
 
-// A window title in the style "What — Program". Qt appends a display name that was set
-// to every title itself, so only a program without one names itself here.
-QString WindowTitle(const QString& what) {
-  if (QApplication::applicationDisplayName() != QApplication::applicationName()) return what;
-  return what + QStringLiteral(" \u2014 ") + ProgramName();
+// A message box with the program's name as title whose text can be selected and copied.
+void ShowCopyableMessage(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Information, ProgramName(), text, QMessageBox::Ok, parent);
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+  box.exec();
+}
+
+bool IsHtmlFile(const QString& path) {
+  return QMimeDatabase().mimeTypeForFile(path).inherits(QStringLiteral("text/html"));
 }
 
 QString Link(const QString& url, const QString& text) {
@@ -75,6 +79,10 @@ QString Link(const QString& url, const QString& text) {
 }
 
 }  // namespace
+
+void SetProgramName(const QString& name) { ProgramNameStore() = name; }
+
+QString ProgramName() { return ProgramNameStore(); }
 
 QString HelpFolder() {
   const QString program = QApplication::applicationDirPath();
@@ -116,13 +124,15 @@ QWidget* ShowPageWindow(QWidget* parent, const QString& page) {
       if (url.isLocalFile() || url.isRelative()) {
         text->setSource(text->source().resolved(url));  // a page's links are relative
       } else {
-        QDesktopServices::openUrl(url);
+        FollowLink(text->window(), url);
       }
     });
-    QObject::connect(text, &QTextBrowser::sourceChanged, window, [window, text] {
+    QObject::connect(text, &QTextBrowser::sourceChanged, window, [window, text](const QUrl& url) {
+      // The manual's page titles name the program; a report names only its file.
       const QString title = text->documentTitle();
-      window->setWindowTitle(WindowTitle(
-          title.isEmpty() ? QFileInfo(text->source().toLocalFile()).fileName() : title));
+      window->setWindowTitle(title.isEmpty() ? QFileInfo(url.toLocalFile()).fileName() +
+                                                   QStringLiteral(" \u2014 ") + ProgramName()
+                                             : title);
     });
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -150,8 +160,31 @@ HelpShown ShowHelpTopic(QWidget* parent, int topic) {
   return HelpShown::kOwnWindow;
 }
 
-void OpenLocalPage(QWidget* parent, const QString& page) {
-  if (!OpenWithDesktop(page)) ShowPageWindow(parent, page);
+void FollowLink(QWidget* parent, const QUrl& link) {
+  QString problem;
+  if (!link.isLocalFile()) {
+    if (OpenAddressWithDesktop(link)) return;
+    problem = QApplication::translate("Links",
+                                      "No web browser is set up on this desktop to open %1\n\n"
+                                      "Choose a default browser in the desktop's settings, or "
+                                      "copy the address into a browser.")
+                  .arg(link.toString());
+  } else if (const QString path = link.toLocalFile(); !QFileInfo::exists(path)) {
+    problem = QApplication::translate("Links", "The file %1 is not there any more.").arg(path);
+  } else if (OpenWithDesktop(path)) {
+    return;
+  } else if (IsHtmlFile(path)) {
+    ShowPageWindow(parent, path);  // a page needs no browser
+    return;
+  } else {
+    problem = QApplication::translate("Links",
+                                      "No application is set up on this desktop to open %1\n\n"
+                                      "Choose a default application for files of this kind in "
+                                      "the desktop's settings, or open the file from a file "
+                                      "manager.")
+                  .arg(path);
+  }
+  ShowCopyableMessage(parent, problem);
 }
 
 void ShowAboutBox(QWidget* parent, const AboutText& text) {
@@ -163,9 +196,8 @@ void ShowAboutBox(QWidget* parent, const AboutText& text) {
   picture->setAlignment(Qt::AlignTop);
 
   QString links;
-  const QString manual = HelpTopicPage(kHelpContents);
-  if (!manual.isEmpty())
-    links += Link(QUrl::fromLocalFile(manual).toString(), QStringLiteral("User manual"));
+  const QString manual = QUrl::fromLocalFile(HelpTopicPage(kHelpContents)).toString();
+  if (!HelpTopicPage(kHelpContents).isEmpty()) links += Link(manual, QStringLiteral("User manual"));
   const QString homepage = QStringLiteral(VEXA_HOMEPAGE_URL);
   if (!homepage.isEmpty()) {
     if (!links.isEmpty()) links += QStringLiteral(" &nbsp;·&nbsp; ");
@@ -180,7 +212,17 @@ void ShowAboutBox(QWidget* parent, const AboutText& text) {
   body->setWordWrap(true);
   body->setMinimumWidth(340);
   body->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-  body->setOpenExternalLinks(true);
+  // The manual shows after the box has closed, so its window (the program's own, without
+  // a browser) does not go with the box.
+  bool showManual = false;
+  QObject::connect(body, &QLabel::linkActivated, &box, [&](const QString& link) {
+    if (link == manual) {
+      showManual = true;
+      box.accept();
+    } else {
+      FollowLink(&box, QUrl(link));
+    }
+  });
 
   box.Watch(picture);
   box.Watch(body);
@@ -197,6 +239,7 @@ void ShowAboutBox(QWidget* parent, const AboutText& text) {
   layout->addWidget(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   box.exec();
+  if (showManual) ShowHelpTopic(parent, kHelpContents);
 }
 
 }  // namespace vexa

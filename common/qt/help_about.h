@@ -16,9 +16,17 @@
 
 #include <QString>
 
+class QUrl;
 class QWidget;
 
 namespace vexa {
+
+// The program's name, for the titles of its message boxes and of windows that do not name
+// it otherwise ("VexaDoc", "VexaDoc Indexer"); "VexaDoc" until set. Set once at start-up.
+// Nothing is ever appended to a window's own title: the programs set no application
+// display name, which Qt would add to every title.
+void SetProgramName(const QString& name);
+QString ProgramName();
 
 // Help topics of the programs: the start page, the profile manager, the profile editor.
 inline constexpr int kHelpContents = 0;
@@ -39,13 +47,16 @@ bool OpenHelpTopic(int topic);
 
 // The program's own window for a local HTML page (a manual page, a skipped-files
 // report) over `parent`, showing `page` (an absolute file path); one window per parent,
-// raised again on later calls. Local links move inside it; web addresses go to the
-// desktop. Titled after the page's title, or its file name.
+// raised again on later calls. Local links move inside it; other links are followed with
+// FollowLink. Titled after the page's title, or its file name and ProgramName().
 QWidget* ShowPageWindow(QWidget* parent, const QString& page);
 
-// Opens a local HTML page in the default browser, or in ShowPageWindow when the desktop
-// has none.
-void OpenLocalPage(QWidget* parent, const QString& page);
+// Follows a link of the program's windows: a local file or an address with the
+// desktop's application for it; a local HTML page the desktop cannot open in
+// ShowPageWindow. When the file is gone or the desktop has no application, a message over
+// `parent` says so and shows the file or address as selectable text, so the user can copy
+// it.
+void FollowLink(QWidget* parent, const QUrl& link);
 
 // Help for the user: the topic in the default browser when the desktop has one, else in
 // the program's own page window; when the manual is not installed, a message saying
@@ -63,7 +74,8 @@ struct AboutText {
 // icon (QApplication::windowIcon), the program's name, its version, its description, a
 // link to the manual and, when the build names one (CMake cache variable
 // VEXA_HOMEPAGE_URL), a link to the project's web site. A click on the box outside its
-// links closes it, and so does its button.
+// links closes it, and so does its button. The manual's link closes the box and shows
+// the manual as ShowHelpTopic does; the web site's is followed with FollowLink.
 void ShowAboutBox(QWidget* parent, const AboutText& text);
 
 }  // namespace vexa

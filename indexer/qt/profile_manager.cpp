@@ -216,7 +216,7 @@ Tf_indexes::Tf_indexes(editor::TForm1& editor, Tindexf& runWindow, CommandLineOp
   lreb->setWordWrap(true);  // the reason an index cannot be read may be long
   llast->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
   connect(llast, &QLabel::linkActivated, this,
-          [this](const QString& link) { OpenLocalPage(this, QUrl(link).toLocalFile()); });
+          [this](const QString& link) { FollowLink(this, QUrl(link)); });
   auto* group = new QGroupBox(QStringLiteral("Index File"));
   auto* facts = new QFormLayout(group);
   facts->addRow(lfile);
@@ -456,10 +456,10 @@ void Tf_indexes::UpdateActions() {
 void Tf_indexes::Hell1Click() { ShowHelpTopic(this, kHelpProfileManager); }
 
 void Tf_indexes::About1Click() {
-  ShowAboutBox(this, {QStringLiteral("VexaDoc Indexer"),
-                      QStringLiteral("Builds and updates the search indexes of VexaDoc: "
-                                     "profiles name the folders to read, runs keep each "
-                                     "index up to date.")});
+  ShowAboutBox(this,
+               {ProgramName(), QStringLiteral("Builds and updates the search indexes of VexaDoc: "
+                                              "profiles name the folders to read, runs keep each "
+                                              "index up to date.")});
 }
 
 void Tf_indexes::showEvent(QShowEvent* event) {

@@ -1,15 +1,16 @@
 #include "indexer/qt/prompts.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+
+#include "common/qt/help_about.h"
 
 namespace vexa {
 namespace {
 
 // Boxes are titled with the program's name, as the search program's are.
-QString BoxTitle() { return QApplication::applicationDisplayName(); }
+QString BoxTitle() { return ProgramName(); }
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,6 +20,7 @@
 #include <system_error>
 
 #include "common/qt/elided_label.h"
+#include "common/qt/help_about.h"
 #include "config/text.h"
 #include "indexer/qt/icons.h"
 #include "indexer/qt/prompts.h"
@@ -215,7 +215,7 @@ void Tindexf::trDblClick() {
   ShowWindow();
 }
 
-void Tindexf::mURLClick(const QUrl& url) { QDesktopServices::openUrl(url); }
+void Tindexf::mURLClick(const QUrl& url) { FollowLink(this, url); }
 
 void Tindexf::closeEvent(QCloseEvent* event) {
   if (run_.Running()) {

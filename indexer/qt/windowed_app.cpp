@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "common/qt/help_about.h"
 #include "config/folders.h"
 #include "indexer/command_line.h"
 #include "indexer/qt/icons.h"
@@ -26,7 +27,8 @@ void ShowStartupProblem(const std::string& caption, const std::string& text) {
 WindowedIndexer::WindowedIndexer(int& argc, char** argv)
     : app_(std::make_unique<QApplication>(argc, argv)) {
   QApplication::setApplicationName(QStringLiteral("xvexai"));
-  QApplication::setApplicationDisplayName(QStringLiteral("VexaDoc Indexer"));
+  // No display name: Qt would append it to every title, the manager's "Vexa Indexer" too.
+  SetProgramName(QStringLiteral("VexaDoc Indexer"));
   QApplication::setDesktopFileName(QStringLiteral("xvexai"));
   QApplication::setWindowIcon(IndexerIcon());
   // The run window closes and reopens while the manager is hidden; the program ends only
@@ -38,7 +40,7 @@ WindowedIndexer::WindowedIndexer(int& argc, char** argv)
 WindowedIndexer::~WindowedIndexer() { SetStartupReporter({}); }
 
 void WindowedIndexer::ShowFatal(const std::string& message) {
-  ShowStartupProblem("VexaDoc Indexer", message);
+  ShowStartupProblem(ProgramName().toStdString(), message);
 }
 
 int WindowedIndexer::Run(CommandLineOptions& options) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "common/qt/no_desktop_applications.h"
 #include "config/text.h"
 #include "index/tindex.h"
 #include "indexer/qt/scripted_prompts.h"
@@ -73,6 +75,16 @@ TEST_F(RunWindowTest, AddressesInTheLogAreLinks) {
   EXPECT_TRUE(html.contains(QStringLiteral("href=\"https://example.org/a?b=1\"")))
       << html.toStdString();
   EXPECT_TRUE(html.contains(QStringLiteral("href=\"file:///tmp/x\"")));
+
+  // Without a browser, the link of a skipped-files report opens it in a window of the
+  // program's own.
+  test::NoDesktopApplications desktop;
+  const std::string report = (home_ / "docs_skipped.html").string();
+  test::WriteFile(report, "<html><body>The list of skipped files</body></html>");
+  emit window_.m->anchorClicked(QUrl::fromLocalFile(QString::fromStdString(report)));
+  const auto* page = window_.findChild<QDialog*>(QStringLiteral("vexaPage"));
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->isVisible());
 }
 
 TEST_F(RunWindowTest, CancelStopsTheProfileAndTheNextOneRunsNormally) {
