@@ -126,7 +126,7 @@ void SearchWindowLogic::FollowIndex() {
     return;
   }
   if (shown_page_ > 0) {
-    RenderPage(shown_query_, shown_file_ == index_->FileName ? shown_page_ : 1);
+    RenderPage(shown_query_, shown_file_ == index_->FileName ? shown_page_ : 1, shown_all_words_);
   } else if (first_run_page_) {
     first_run_page_ = false;  // the first index has just appeared
     view_.ClearPage();
@@ -163,20 +163,20 @@ void SearchWindowLogic::searchbClick() {
     history_ = UpdateHistory(std::move(history_), text);
     view_.SetHistory(history_, text);
   }
-  all_words_ = view_.AllWords();
-  RenderPage(text, 1);
+  RenderPage(text, 1, view_.AllWords());
 }
 
-void SearchWindowLogic::RenderPage(const std::string& query, int page) {
+void SearchWindowLogic::RenderPage(const std::string& query, int page, bool all_words) {
   try {
     // An indexer run in the meantime may have put a rebuilt file in place of the one
     // open, and changed the values shown beside the query either way.
     if (index_->FileReplaced()) index_->OpenForSearch();
     ShowIndexFacts();
-    index_->AllWords = all_words_;
+    index_->AllWords = all_words;
     view_.WritePage(RenderResultPage(*index_, query, page, true));
     shown_query_ = query;
     shown_page_ = page;
+    shown_all_words_ = all_words;
     shown_file_ = index_->FileName;
   } catch (const std::exception& error) {
     // The page shown stays, but a part-read result list must not open its files.
@@ -209,10 +209,13 @@ void SearchWindowLogic::DocumentClick(const ElementAttributes& attributes) {
       break;
     case ClickAction::Kind::kShowPage:
       // Page links belong to the page on screen, whatever the query box holds now.
-      if (shown_page_ > 0) RenderPage(shown_query_, action.page);
+      if (shown_page_ > 0) RenderPage(shown_query_, action.page, shown_all_words_);
       break;
     case ClickAction::Kind::kOpenWebSite:
-      shell_.OpenAddress(action.target);
+      if (!shell_.OpenAddress(action.target))
+        view_.ShowMessage("No web browser is set up on this desktop to open " + action.target +
+                          ". Choose a default browser in the desktop's settings, or copy the "
+                          "address into a browser.");
       break;
     case ClickAction::Kind::kNone:
       break;

@@ -137,8 +137,8 @@ class SearchWindowLogic {
  private:
   void RestoreProperties();
   // Opens the chosen index again when the indexer replaced its file, refreshes the value
-  // labels and shows page `page` of `query`.
-  void RenderPage(const std::string& query, int page);
+  // labels and shows page `page` of `query`, with every word required when `all_words`.
+  void RenderPage(const std::string& query, int page, bool all_words);
   // The page after the chosen index changed (srcaChange).
   void FollowIndex();
   void ShowIndexFacts();
@@ -153,12 +153,11 @@ class SearchWindowLogic {
   std::vector<std::string> history_;
   int chosen_ = -1;
   bool restored_ = false;
-  // "All words" as the Search button found it; the page links of its pages keep it.
-  bool all_words_ = false;
-  // The page on screen: its query, number and index file (shown_query_ only counts
-  // while shown_page_ > 0).
+  // The page on screen: its query, number, "All words" state and index file (they only
+  // count while shown_page_ > 0). Its page links and a change of index keep them.
   std::string shown_query_;
   int shown_page_ = 0;
+  bool shown_all_words_ = false;
   std::string shown_file_;
   bool first_run_page_ = false;  // the page says how to create a first index
 };

@@ -1,6 +1,5 @@
 #include "search/qt/shell.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
@@ -15,8 +14,8 @@ Shell::Opened DesktopShell::OpenDocument(const std::string& path) {
   return OpenWithDesktop(file) ? Opened::kYes : Opened::kNoApplication;
 }
 
-void DesktopShell::OpenAddress(const std::string& address) {
-  QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+bool DesktopShell::OpenAddress(const std::string& address) {
+  return OpenAddressWithDesktop(QUrl(QString::fromStdString(address)));
 }
 
 bool DesktopShell::RunAndWait(const std::string& path) {

@@ -19,8 +19,9 @@ class Shell {
   // not when the file is gone, or the desktop has no application for it or none could
   // be started.
   virtual Opened OpenDocument(const std::string& path) = 0;
-  // Opens a web address in the default browser; the answer is ignored.
-  virtual void OpenAddress(const std::string& address) = 0;
+  // Opens a web address in the default browser. False when the desktop has none or it
+  // could not be started.
+  virtual bool OpenAddress(const std::string& address) = 0;
   // Starts the program at `path` with no arguments and waits, without a time limit, for
   // it to end. Its output goes to this process's own output. Returns false when it could
   // not be started.
@@ -30,7 +31,7 @@ class Shell {
 class DesktopShell : public Shell {
  public:
   Opened OpenDocument(const std::string& path) override;
-  void OpenAddress(const std::string& address) override;
+  bool OpenAddress(const std::string& address) override;
   bool RunAndWait(const std::string& path) override;
 };
 

@@ -33,7 +33,10 @@ class RecordingShell : public Shell {
     documents.push_back(path);
     return opens;
   }
-  void OpenAddress(const std::string& address) override { addresses.push_back(address); }
+  bool OpenAddress(const std::string& address) override {
+    addresses.push_back(address);
+    return browser;
+  }
   bool RunAndWait(const std::string& path) override {
     runs.push_back(path);
     if (on_run) on_run();
@@ -43,6 +46,7 @@ class RecordingShell : public Shell {
   std::vector<std::string> documents, addresses, runs;
   std::function<void()> on_run;  // what the "indexer" does while it runs
   Opened opens = Opened::kYes;   // what the desktop answers to a file
+  bool browser = true;           // whether the desktop has a web browser
 };
 
 // A temporary home with the folders set up; the program folder is home/"prog".

@@ -298,6 +298,16 @@ TEST_F(SearchWindowTest, ActionsThatCannotWorkSayWhy) {
   }
 
   view_.messages.clear();
+  shell_.browser = false;
+  logic->DocumentClick({{"www", "https://vexadoc.org/"}});
+  ASSERT_EQ(view_.messages.size(), 1u);
+  EXPECT_EQ(view_.messages[0].rfind("No web browser is set up on this desktop to open "
+                                    "https://vexadoc.org/.",
+                                    0),
+            0u)
+      << view_.messages[0];
+
+  view_.messages.clear();
   EXPECT_FALSE(logic->IndexerReady());
   ASSERT_EQ(view_.messages.size(), 1u);
   EXPECT_NE(view_.messages[0].find(Path("prog/XVexaI/xvexai")), std::string::npos);
@@ -431,6 +441,25 @@ TEST_F(SearchWindowTest, AllWordsAndTheIgnoredPartsOfAQuery) {
   logic->searchbClick();
   EXPECT_NE(view_.pages[3].find("<p class=\"asked\">Read as plain text: "), std::string::npos)
       << view_.pages[3];
+
+  // A search that fails leaves its page on screen and the state that page was made with:
+  // choosing the index again shows it anew as it was, not with the box as it stands now.
+  view_.query = "zebra invoice";
+  view_.all_words = true;
+  logic->searchbClick();
+  ASSERT_EQ(view_.pages.size(), 5u);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(Path("z.db").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  view_.all_words = false;
+  logic->searchbClick();
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  ASSERT_EQ(view_.pages.size(), 5u);
+  ASSERT_EQ(view_.errors.size(), 1u);
+  logic->srcaChange(0);
+  ASSERT_EQ(view_.pages.size(), 6u);
+  EXPECT_NE(view_.pages[5].find("1 documents found"), std::string::npos) << view_.pages[5];
 }
 
 TEST_F(SearchWindowTest, ConfigRunsTheIndexerAndRefillsTheChooser) {
