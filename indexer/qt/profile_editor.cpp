@@ -194,20 +194,23 @@ TForm1::TForm1(Prompts& prompts, QWidget* parent) : QDialog(parent), prompts_(pr
   UpdateActions();
 }
 
-void TForm1::NewProfile() {
+std::string TForm1::NewProfile() {
   PrepareNew();
   e_prof->setFocus();
   exec();
+  return savedName_;
 }
 
-void TForm1::EditProfile(const std::string& name) {
-  if (!PrepareEdit(name)) return;
+std::string TForm1::EditProfile(const std::string& name) {
+  if (!PrepareEdit(name)) return {};
   e_prof->setFocus();
   exec();
+  return savedName_;
 }
 
 void TForm1::PrepareNew() {
   profileName_.clear();
+  savedName_.clear();
   ClearFields();
   snapshot_ = BuildProfile("");
   openedIndexFile_.clear();
@@ -218,6 +221,7 @@ void TForm1::PrepareNew() {
 bool TForm1::PrepareEdit(const std::string& name) {
   setWindowTitle(QStringLiteral("Updating Index Profile"));
   profileName_ = name;
+  savedName_.clear();
   const std::string path = ProfilePath(name);
   if (!std::filesystem::exists(path)) {
     prompts_.Inform(this, Text("The file " + path + " is not found"));
@@ -291,6 +295,7 @@ bool TForm1::SaveIfChanged(bool ask) {
     return false;
   }
   snapshot_ = current;
+  savedName_ = name;
   UpdateActions();
   return true;
 }

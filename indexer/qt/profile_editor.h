@@ -52,9 +52,10 @@ class TForm1 : public QDialog {
   // The manager's operations: fill the dialog for a new profile, or for the profile
   // `name` (its file ProfilePath(name)), and show it modally. EditProfile shows "The file
   // PATH is not found" and does not open when the file is missing, and shows the
-  // reader's error when it cannot be read.
-  void NewProfile();
-  void EditProfile(const std::string& name);
+  // reader's error when it cannot be read. Both return the name the profile was saved
+  // under (the manager highlights it), empty when nothing was saved.
+  std::string NewProfile();
+  std::string EditProfile(const std::string& name);
 
   // The filling part of NewProfile and EditProfile, without showing the dialog. Returns
   // false (after telling the user) when the profile cannot be opened.
@@ -127,6 +128,7 @@ class TForm1 : public QDialog {
 
   Prompts& prompts_;
   std::string profileName_;
+  std::string savedName_;  // the name of the last save since the dialog was filled
   std::string snapshot_;
   QString openedIndexFile_;  // e_ind when the dialog was filled
 };

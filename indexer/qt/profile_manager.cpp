@@ -360,15 +360,27 @@ void Tf_indexes::gSelectCell(int row) {
 }
 
 void Tf_indexes::NewExecute() {
-  editor_.NewProfile();
+  const std::string saved = editor_.NewProfile();
   RefreshList();
+  // The new profile is the one Refresh should act on next, wherever its name sorts.
+  HighlightProfile(saved);
 }
 
 void Tf_indexes::EditExecute() {
   const int row = g->currentRow();
   if (row < 0) return;
-  editor_.EditProfile(Cell(row, kProfile).toStdString());
+  const std::string saved = editor_.EditProfile(Cell(row, kProfile).toStdString());
   RefreshList();
+  HighlightProfile(saved);  // a profile saved under a new name moves in the list
+}
+
+void Tf_indexes::HighlightProfile(const std::string& name) {
+  for (int row = 0; row < g->rowCount() && !name.empty(); ++row) {
+    if (Cell(row, kProfile).toStdString() == name) {
+      g->setCurrentCell(row, kProfile);
+      return;
+    }
+  }
 }
 
 void Tf_indexes::DeleteExecute() { RunDeletion(&DeleteProfiles); }

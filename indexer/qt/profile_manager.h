@@ -117,6 +117,8 @@ class Tf_indexes : public QMainWindow {
   bool AnyTargetWatched() const;
   QString Cell(int row, Column column) const;
   void UpdateActions();
+  // Highlights the row of the profile `name`; nothing happens when there is none.
+  void HighlightProfile(const std::string& name);
 
   editor::TForm1& editor_;
   Tindexf& runWindow_;

@@ -6,8 +6,11 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTextBrowser>
+#include <QTimer>
 
 #include "config/day_count.h"
 #include "indexer/qt/profile_editor.h"
@@ -104,6 +107,44 @@ TEST_F(ProfileManagerTest, WithNothingMarkedTheHighlightedProfileRunsAndIsNamed)
   EXPECT_NE(log.find("Executing profile mail"), std::string::npos) << log;
   EXPECT_EQ(log.find("Executing profile docs"), std::string::npos) << log;
   EXPECT_EQ(RunKinds(), std::vector<std::string>{"Full"});
+}
+
+TEST_F(ProfileManagerTest, AddHighlightsTheNewProfileSoRefreshRunsIt) {
+  MakeProfile("docs", 1);
+  MakeProfile("mail", 1);
+  manager_.RefreshList();
+  manager_.g->setCurrentCell(1, Tf_indexes::kProfile);
+  const std::string folder = (home_ / "docs-alpha").string();
+  test::WriteFile(folder + "/a.txt", "alpha things\n");
+
+  // The user fills the editor in and saves ("alpha" sorts before the highlighted "mail"),
+  // or cancels it.
+  const auto add = [&](bool save) {
+    QTimer::singleShot(0, &editor_, [&, save] {
+      editor_.e_prof->setText(QStringLiteral("alpha"));
+      editor_.e_title->setText(QStringLiteral("Alpha"));
+      editor_.e_ind->setText(QString::fromStdString(IndexFile("alpha")));
+      prompts_.folder = QString::fromStdString(folder);
+      editor_.AddPathClick();
+      if (save) {
+        editor_.SaveClick();
+      } else {
+        editor_.cancel->click();
+      }
+    });
+    manager_.NewExecute();
+    return manager_.g->item(manager_.g->currentRow(), Tf_indexes::kProfile)->text().toStdString();
+  };
+  EXPECT_EQ(add(false), "mail");  // nothing saved: the highlight stays
+  EXPECT_EQ(add(true), "alpha");
+  EXPECT_EQ(manager_.g->rowCount(), 3);
+  EXPECT_EQ(manager_.RememberedRow, 0);
+  EXPECT_EQ(manager_.lfile->text().toStdString(), IndexFile("alpha"));
+
+  manager_.RefreshExecute();
+  const std::string log = runWindow_.m->toPlainText().toStdString();
+  EXPECT_NE(log.find("Executing profile alpha"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Executing profile mail"), std::string::npos) << log;
 }
 
 TEST_F(ProfileManagerTest, EachRowSaysHowItsLastRunEnded) {
