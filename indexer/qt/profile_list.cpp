@@ -99,7 +99,10 @@ LastRun ReadLastRun(const std::string& logPath, const std::string& reportPath) {
 
 std::string LastRunCell(const LastRun& run) {
   static constexpr const char* kEndings[] = {"", "Finished", "Cancelled", "Failed", "Not finished"};
+  static constexpr std::string_view kErrorPrefix = "Reindexing error - ";
   std::string cell = kEndings[static_cast<int>(run.ending)];
+  // `error` is the whole log line, which starts with kErrorPrefix.
+  if (run.error.size() > kErrorPrefix.size()) cell += "\n" + run.error.substr(kErrorPrefix.size());
   if (run.skipped > 0)
     cell +=
         "\n" + std::to_string(run.skipped) + (run.skipped == 1 ? " file" : " files") + " skipped";
@@ -138,17 +141,22 @@ void AppendProfileRows(const std::string& folder, const std::string& logsFolder,
     std::int64_t size = 0;
     if (FileExists(profile.ifile, &size)) {
       row.size = SizeText(size);
-      try {
-        TIndex index;
-        index.FileName = profile.ifile;
-        index.OpenForSearch();
-        row.rebuilt = index.GetTextSetting(kIndexingFinishedKey, "");
-        row.nfiles = std::to_string(index.DocumentCount());
-      } catch (const std::exception& e) {
-        // One unreadable index must not hide the profiles listed after it.
-        std::string reason = e.what();
-        std::replace(reason.begin(), reason.end(), '\r', ' ');
-        row.rebuilt = kIndexUnreadable + reason;
+      // A file of another kind gets a sentence instead of the database's own text.
+      if (!TIndex::IsIndexFileOrEmpty(profile.ifile)) {
+        row.rebuilt = std::string(kIndexUnreadable) + "it is not an index file";
+      } else {
+        try {
+          TIndex index;
+          index.FileName = profile.ifile;
+          index.OpenForSearch();
+          row.rebuilt = index.GetTextSetting(kIndexingFinishedKey, "");
+          row.nfiles = std::to_string(index.DocumentCount());
+        } catch (const std::exception& e) {
+          // One unreadable index must not hide the profiles listed after it.
+          std::string reason = e.what();
+          std::replace(reason.begin(), reason.end(), '\r', ' ');
+          row.rebuilt = kIndexUnreadable + reason;
+        }
       }
     }
     rows.push_back(std::move(row));

@@ -35,7 +35,8 @@ struct LastRun {
 LastRun ReadLastRun(const std::string& logPath, const std::string& reportPath);
 
 // The grid cell of a last run: "Finished", "Cancelled", "Failed", "Not finished" or
-// empty, with "N files skipped" on a second line.
+// empty; for a failed run the error on the next line, without its "Reindexing error - ";
+// then "N files skipped" on a line of its own.
 std::string LastRunCell(const LastRun& run);
 
 // One row of the list.

@@ -187,7 +187,7 @@ Tf_indexes::Tf_indexes(editor::TForm1& editor, Tindexf& runWindow, CommandLineOp
   g->setColumnWidth(kMark, 24);
   g->setColumnWidth(kProfile, 120);
   g->setColumnWidth(kContent, 555);
-  g->setColumnWidth(kLastRun, 110);
+  g->setColumnWidth(kLastRun, 200);
   // The settings take what the other columns leave, so "Last Run" stays in view.
   g->horizontalHeader()->setSectionResizeMode(kMark, QHeaderView::Fixed);
   g->horizontalHeader()->setSectionResizeMode(kContent, QHeaderView::Stretch);
@@ -197,7 +197,7 @@ Tf_indexes::Tf_indexes(editor::TForm1& editor, Tindexf& runWindow, CommandLineOp
   g->setSelectionMode(QAbstractItemView::SingleSelection);
   g->setEditTriggers(QAbstractItemView::NoEditTriggers);
   g->setItemDelegateForColumn(kContent, new HtmlDelegate(g));
-  g->setWordWrap(false);
+  g->setWordWrap(true);  // the error line of a failed run, in "Last Run"
   connect(g, &QTableWidget::currentCellChanged, this, [this](int row) { gSelectCell(row); });
   connect(g, &QTableWidget::cellDoubleClicked, this, [this] {
     if (Edit->isEnabled()) EditExecute();

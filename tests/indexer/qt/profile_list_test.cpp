@@ -184,7 +184,7 @@ TEST_F(ProfileListTest, AnIndexFileThatIsNoIndexIsListedWithTheReason) {
   AppendProfileRows(ProfilesFolder(), LogsFolder(), rows);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].rebuilt.rfind(kIndexUnreadable, 0), 0u) << rows[0].rebuilt;
-  EXPECT_NE(rows[0].rebuilt.find("not a database"), std::string::npos) << rows[0].rebuilt;
+  EXPECT_EQ(rows[0].rebuilt.substr(sizeof kIndexUnreadable - 1), "it is not an index file");
   EXPECT_EQ(rows[0].size, "12");
   EXPECT_EQ(rows[0].nfiles, "");
   EXPECT_EQ(rows[1].rebuilt, kIndexNotCreated);

@@ -168,7 +168,8 @@ TEST_F(ProfileManagerTest, EachRowSaysHowItsLastRunEnded) {
   std::vector<std::string> cells;
   for (int row = 0; row < manager_.g->rowCount(); ++row)
     cells.push_back(manager_.g->item(row, Tf_indexes::kLastRun)->text().toStdString());
-  EXPECT_EQ(cells, (std::vector<std::string>{"Failed", "", "Cancelled\n1 file skipped"}));
+  EXPECT_EQ(cells,
+            (std::vector<std::string>{"Failed\ndisk I/O error", "", "Cancelled\n1 file skipped"}));
 
   const auto group = [&](int row) {
     manager_.g->setCurrentCell(row, Tf_indexes::kProfile);
