@@ -63,13 +63,6 @@ QString& ProgramNameStore() {
   return name;
 }
 
-// A message box with the program's name as title whose text can be selected and copied.
-void ShowCopyableMessage(QWidget* parent, const QString& text) {
-  QMessageBox box(QMessageBox::Information, ProgramName(), text, QMessageBox::Ok, parent);
-  box.setTextInteractionFlags(Qt::TextSelectableByMouse);
-  box.exec();
-}
-
 bool IsHtmlFile(const QString& path) {
   return QMimeDatabase().mimeTypeForFile(path).inherits(QStringLiteral("text/html"));
 }
@@ -83,6 +76,12 @@ QString Link(const QString& url, const QString& text) {
 void SetProgramName(const QString& name) { ProgramNameStore() = name; }
 
 QString ProgramName() { return ProgramNameStore(); }
+
+void ShowCopyableMessage(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Information, ProgramName(), text, QMessageBox::Ok, parent);
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+  box.exec();
+}
 
 QString HelpFolder() {
   const QString program = QApplication::applicationDirPath();

@@ -28,6 +28,10 @@ namespace vexa {
 void SetProgramName(const QString& name);
 QString ProgramName();
 
+// An information box over `parent`, titled ProgramName(), whose text can be selected and
+// copied (a file name or an address in it, say).
+void ShowCopyableMessage(QWidget* parent, const QString& text);
+
 // Help topics of the programs: the start page, the profile manager, the profile editor.
 inline constexpr int kHelpContents = 0;
 inline constexpr int kHelpProfileManager = 20;

@@ -201,9 +201,7 @@ void TForm1::ShowErrorDetails(const std::string& message, const std::string& det
   box.exec();
 }
 
-void TForm1::ShowMessage(const std::string& message) {
-  QMessageBox::information(this, QString::fromLatin1(kProductName), Text(message));
-}
+void TForm1::ShowMessage(const std::string& message) { ShowCopyableMessage(this, Text(message)); }
 
 void TForm1::ClearPage() { wb_->setUrl(QUrl(QStringLiteral("about:blank"))); }
 
