@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages needed to build, test and run the project, and the
-# tools of CI's checks (clang with libFuzzer and the sanitizer runtimes, clang-format).
+# Installs the Debian 12 packages needed to build, test and run the project, the tools of
+# CI's checks (clang with libFuzzer and the sanitizer runtimes, clang-format) and those
+# of the screenshot scripts (scripts/screenshot-*.sh: xvfb, imagemagick, xdotool,
+# x11-utils).
 # Idempotent: safe to run again; apt-get skips what is already installed.
 set -euo pipefail
 SUDO=""
@@ -16,4 +18,5 @@ $SUDO apt-get install -y --no-install-recommends \
   qt6-webchannel-dev libqt6webenginecore6-bin libgl-dev libxcb1-dev \
   qt6-qpa-plugins fonts-dejavu-core \
   antiword catdoc xvfb xauth \
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-14-dev clang-format \
+  imagemagick xdotool x11-utils
