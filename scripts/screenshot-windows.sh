@@ -12,7 +12,9 @@ build=$(realpath "${1:-build}")
 out=$(realpath -m "${2:-$build/screenshots}")
 if [ -z "${VEXA_SHOTS_INNER:-}" ]; then
   mkdir -p "$out"
-  VEXA_SHOTS_INNER=1 exec xvfb-run -a -s "-screen 0 1280x900x24" "$0" "$build" "$out"
+  # -noreset: between two programs the server has no client, and a server that resets
+  # then refuses the next program's connection while it does.
+  VEXA_SHOTS_INNER=1 exec xvfb-run -a -s "-screen 0 1280x900x24 -noreset" "$0" "$build" "$out"
 fi
 
 home=$(mktemp -d)
