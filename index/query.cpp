@@ -178,8 +178,10 @@ struct TIndex::RankingFunctions {
 
 namespace {
 
-constexpr std::size_t kMaxTerms = 64;  // terms of one query taking part; more are dropped
-constexpr int kPrefixWords = 50;       // words a prefix stands for, the most frequent first
+constexpr int kPrefixWords = 50;  // words a prefix stands for, the most frequent first
+// The per-document check gives every required word or prefix a bit of its own and lets
+// the optional ones share bit 0; required ones past these count as optional.
+constexpr std::size_t kRequiredBits = 63;
 
 std::string Quoted(std::string_view text) {
   char* quoted = sqlite3_mprintf("%Q", std::string(text).c_str());
@@ -251,13 +253,20 @@ void TIndex::Search(std::string_view query, int page) {
   const char* home = std::getenv("HOME");
   ParsedQuery parsed = ParseQuery(query, codepage, home ? home : "", AllWords);
   Ignored = std::move(parsed.ignored);
-  if (parsed.terms.size() > kMaxTerms) parsed.terms.resize(kMaxTerms);
+  std::size_t required_terms = 0;
+  for (QueryTerm& term : parsed.terms) {
+    if (term.role != QueryTerm::Role::kRequired || term.kind == QueryTerm::Kind::kPhrase) continue;
+    if (++required_terms <= kRequiredBits) continue;
+    term.role = QueryTerm::Role::kOptional;
+    if (Ignored.empty() || Ignored.back() != term.typed) Ignored.push_back(term.typed);
+  }
 
   // Looking the terms up. Excluded terms take no part in the score: their ids stay apart.
   bool impossible = false;  // a required term that no document can hold
   bool positive = false;    // a term that is not excluded
   bool excluding_terms = false;
   std::vector<std::int32_t> excluded_ids, excluded_docs;
+  int last_bit = 0;  // of the required words and prefixes
   phrase_text_reads_ = 0;
   {
     SqlStatement word = db_.Prepare("select IDw,Syn,NN from Words where Kword=:w");
@@ -317,7 +326,8 @@ void TIndex::Search(std::string_view query, int page) {
           check_documents_ = true;
         }
       } else if (!excluding) {
-        const std::uint64_t bit = std::uint64_t{1} << t;
+        const std::uint64_t bit =
+            term.role == QueryTerm::Role::kRequired ? std::uint64_t{1} << ++last_bit : 1;
         for (std::size_t i = first; i < into.size(); ++i) term_ids_.push_back({into[i].IDw, bit});
         listing_terms_ |= bit;
         if (term.role == QueryTerm::Role::kRequired) {
