@@ -514,6 +514,7 @@ TEST_F(SearchTest, FiltersListTheFilesThatPass) {
       {"shared ext:pdf", "b/x.PDF (1)"},
       {"words ext:txt", "a/x.txt (1)"},
       {"words ext:pdf ext:txt", "a/x.txt+b/x.PDF (1)"},
+      {"words ext:p_f ext:%", "(0)"},  // no wildcards
       {"shared dir:/t/c", "(0)"},
       {"shared dir:/t/o'brien", "o'brien/q.txt (1)"},
       {"shared dir:~/docs", "~/docs/h.txt (1)"},
