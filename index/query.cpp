@@ -92,30 +92,41 @@ bool BodyHoldsPhrase(std::span<const unsigned char> body, const std::vector<std:
 }
 
 // Whether a stored BODY holds the words of `tokens` from one of the word positions
-// `starts` (ascending) on; inflated only as far as the last of them needs.
+// `starts` (ascending) on: the text "A B" where word number `start` begins, followed by a
+// blank or the end. The text is walked as it is inflated, up to where that is settled.
 bool BodyHoldsPhraseAt(std::span<const unsigned char> body, const std::vector<std::string>& tokens,
                        const std::vector<long>& starts) {
-  const std::string text =
-      InflateWords(body, static_cast<std::size_t>(starts.back()) + tokens.size());
+  std::string phrase;
+  for (const std::string& t : tokens) phrase += (phrase.empty() ? "" : " ") + t;
   std::size_t at = 0;  // offset of word number `word`
   long word = 1;
-  const auto next = [&] {
-    const std::size_t blank = text.find(' ', at);
-    at = blank == std::string::npos ? text.size() + 1 : blank + 1;
-    ++word;
-  };
-  for (const long start : starts) {
-    while (word < start && at <= text.size()) next();
-    std::size_t w = at;
-    bool same = true;
-    for (std::size_t i = 0; same && i < tokens.size(); ++i) {
-      const std::size_t end = std::min(text.find(' ', std::min(w, text.size())), text.size());
-      same = w <= text.size() && std::string_view(text).substr(w, end - w) == tokens[i];
-      w = end + 1;
+  auto next = starts.begin();  // the first start not settled
+  bool found = false;
+  // Settles the starts whose phrase the text holds whole (every start once it has ended).
+  const auto settle = [&](const std::string& text, bool ended) {
+    for (; !found && next != starts.end(); ++next) {
+      while (word < *next) {
+        const void* blank = std::memchr(text.data() + at, ' ', text.size() - at);
+        if (blank == nullptr) {
+          if (ended) next = starts.end();  // past the last word
+          return;
+        }
+        at = static_cast<std::size_t>(static_cast<const char*>(blank) - text.data()) + 1;
+        ++word;
+      }
+      const std::size_t end = at + phrase.size();
+      if (!ended && end >= text.size()) return;  // the byte after it is still to come
+      found =
+          text.compare(at, phrase.size(), phrase) == 0 && (end == text.size() || text[end] == ' ');
     }
-    if (same) return true;
-  }
-  return false;
+  };
+  std::string text;
+  Inflate(body, text, [&](const std::string& t, std::size_t) {
+    settle(t, false);
+    return !found && next != starts.end();
+  });
+  settle(text, true);
+  return found;
 }
 
 }  // namespace

@@ -483,6 +483,13 @@ TEST_F(SearchTest, PhrasesAtPositionBoundariesAndBeyondThePostings) {
   std::string far;
   for (int i = 0; i < 35; ++i) far += "kappa pad lambda ";
   Add("/t/far.txt", far + Pad(6000) + "kappa lambda " + Pad(500));
+  // BETA 35 times, ZETA three times (a complete posting) beyond BETA's postings and the
+  // first 16 KB: the stored text settles each ZETA, only the last follows BETA.
+  std::string betas;
+  for (int i = 0; i < 35; ++i) betas += "beta pad ";
+  const std::string zetas = betas + Pad(6000) + "pad zeta " + Pad(3) + "pad zeta ";
+  Add("/t/zeta.txt", zetas + Pad(3) + "beta zeta " + Pad(3));
+  Add("/t/nozeta.txt", zetas + Pad(3) + "pad zeta " + Pad(3));
   Finish();
   ExpectListed({
       {"\"left right\"", "lr.txt (1)"},
@@ -496,6 +503,8 @@ TEST_F(SearchTest, PhrasesAtPositionBoundariesAndBeyondThePostings) {
       {"-\"gamma delta\" delta", "none.txt (1)"},
       {"\"kappa lambda\"", "far.txt (1)"},
       {"\"lambda lambda\"", "(0)"},
+      {"\"beta zeta\"", "zeta.txt (1)"},
+      {"\"pad zeta pad\"", "zeta.txt nozeta.txt (2)"},
   });
   EXPECT_EQ(Listed("\"delta gamma\"").substr(Listed("\"delta gamma\"").rfind('(')), "(2)");
 }
