@@ -3,11 +3,12 @@
 //   query_bench INDEX QUERIES.txt [REPS=10]
 //
 // QUERIES.txt: lines "CLASS<TAB>WORDS[<TAB>...]", "#" comments (the shared benchmark
-// queries). Each query runs REPS times as vexasrv_srx_search (page 1, the HTML fragment
-// with 20 results, excerpts and marked words) and REPS times as vexasrv_srx_search_x;
-// every search reopens the index as the library always does. Prints per query the median
-// and record count, then per class and call the median, 90th percentile and maximum in
-// milliseconds over all runs pooled, as lines "table CALL CLASS N MEDIAN P90 MAX".
+// queries); WORDS beginning "--all " run with "All words" on, as vexaq --all. Each query
+// runs REPS times as vexasrv_srx_search (page 1, the HTML fragment with 20 results,
+// excerpts and marked words) and REPS times as vexasrv_srx_search_x; every search reopens
+// the index as the library always does. Prints per query the median and record count,
+// then per class and call the median, 90th percentile and maximum in milliseconds over
+// all runs pooled, as lines "table CALL CLASS N MEDIAN P90 MAX".
 // The library runs with a private temporary HOME so no user configuration is touched.
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vexasrv.h"
@@ -82,15 +84,22 @@ int main(int argc, char** argv) {
   }
   const std::vector<Query> queries = ReadQueries(argv[2]);
   const std::pair<const char*, Call> calls[] = {{"search", Html}, {"search_x", Xml}};
+  constexpr std::string_view kAll = "--all ";
   for (const auto& [name, call] : calls) {
     std::map<std::string, std::vector<double>> by_class;
     for (const Query& q : queries) {
+      const bool all = q.words.starts_with(kAll);
+      const std::string words = all ? q.words.substr(kAll.size()) : q.words;
+      if (vexasrv_srx_set_all_words(srx, all ? 1 : 0) != VEXASRV_OK) {
+        std::fprintf(stderr, "query_bench: %s\n", vexasrv_last_error());
+        return 1;
+      }
       std::vector<double> times;
       std::string answer;
       for (int r = 0; r < reps; ++r) {
         char* res = nullptr;
         const auto start = std::chrono::steady_clock::now();
-        const uint32_t rc = call(srx, q.words.c_str(), &res);
+        const uint32_t rc = call(srx, words.c_str(), &res);
         times.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());

@@ -72,14 +72,21 @@ def fts5(corpus, work, queries, reps):
                       [(cls, fts_query(q), None) for cls, q in read_queries(queries)], reps)
 
 
-# The shared statement, with a GLOB on the path for the folder and extension rows.
+# The shared statement, with a GLOB on the path for the folder and extension rows; for
+# filters alone (no MATCH) the first 20 paths with the text's beginning as the snippet.
 SQL_PATH = SQL.replace(" ORDER BY", " AND path GLOB ? ORDER BY")
+SQL_PATH_ONLY = "SELECT path, substr(body, 1, 200) FROM fts WHERE path GLOB ? LIMIT 20"
 
 
 def fts5_timed(db, rows, reps):
     by_class = {}
     for cls, match, path in rows:
-        sql, args = (SQL, (match,)) if path is None else (SQL_PATH, (match, path))
+        if path is None:
+            sql, args = SQL, (match,)
+        elif match is None:
+            sql, args = SQL_PATH_ONLY, (path,)
+        else:
+            sql, args = SQL_PATH, (match, path)
         for _ in range(reps):
             t0 = time.perf_counter()
             db.execute(sql, args).fetchall()
@@ -119,18 +126,35 @@ def recoll_timed(db, rows, reps):
     return {cls: stats(xs) for cls, xs in by_class.items()}
 
 
-def read_forms(path):
-    """(class, ours, plain, fts5 match, fts5 path glob or None, recoll) per line."""
+def read_forms(path, corpus):
+    """(class, ours, plain, fts5 match or None, fts5 path glob or None, recoll) per line,
+    with {corpus} replaced by the corpus folder."""
     out = []
     for line in open(path, encoding="utf-8"):
         if line.strip() and not line.startswith("#"):
-            cls, q, plain, match, glob, rq = line.rstrip("\n").split("\t")
-            out.append((cls, q, plain, match, None if glob == "-" else glob, rq))
+            cls, q, plain, match, glob, rq = line.rstrip("\n").replace("{corpus}", corpus).split("\t")
+            out.append((cls, q, plain, None if match == "-" else match, None if glob == "-" else glob, rq))
     return out
 
 
+def prefix_words(index, plain):
+    """PLAIN with each {words:PRE} replaced by the words the prefix PRE* stands for in
+    INDEX (its 50 most frequent stored words beginning with PRE), lower case."""
+    import sqlite3
+    db = sqlite3.connect(f"file:{index}?mode=ro", uri=True)
+
+    def words(m):
+        low = m.group(1).upper()
+        high = low[:-1] + chr(ord(low[-1]) + 1)
+        rows = db.execute("select KWord from Words where KWord>=? and KWord<? "
+                          "order by NN desc, KWord limit 50", (low, high))
+        return " ".join(w.lower() for (w,) in rows)
+    return re.sub(r"\{words:([^}]+)\}", words, plain)
+
+
 def forms(program, index, corpus, work, reps):
-    rows = read_forms(os.path.join(REPO, "bench", "query_forms.txt"))
+    rows = [(cls, q, prefix_words(index, plain), *rest) for cls, q, plain, *rest in
+            read_forms(os.path.join(REPO, "bench", "query_forms.txt"), os.path.abspath(corpus))]
     peers = {"FTS5 + snippet": fts5_timed(fts5_db(corpus, work), [(r[0], r[3], r[4]) for r in rows], reps),
              "Recoll + abstracts": recoll_timed(recoll_db(corpus, work), [(r[0], r[5]) for r in rows], reps)}
     with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
@@ -142,13 +166,15 @@ def forms(program, index, corpus, work, reps):
         os.unlink(f.name)
     print(f"\nquery forms: median / p90 in ms, {reps} runs per query pooled per form")
     heads = ["form", "plain words", "ratio", *peers]
-    print(f"{'form':10}" + "".join(f"{h:>22}" for h in heads))
+    print(f"{'form':10}" + "".join(f"{h:>22}" for h in heads) + "  budget")
     for cls in sorted({r[0] for r in rows}):
         form, plain = table[f"form-{cls}"], table[f"plain-{cls}"]
-        cells = ["%.1f / %.1f" % form, "%.1f / %.1f" % plain,
-                 "%.2f / %.2f" % (form[0] / plain[0], form[1] / plain[1]),
+        ratio = (form[0] / plain[0], form[1] / plain[1])
+        # Within 2x of the plain words and ahead of every peer, median and p90.
+        held = max(ratio) <= 2 and all(form[i] < peers[p][cls][i] for p in peers for i in (0, 1))
+        cells = ["%.1f / %.1f" % form, "%.1f / %.1f" % plain, "%.2f / %.2f" % ratio,
                  *("%.1f / %.1f" % peers[p][cls] for p in peers)]
-        print(f"{cls:10}" + "".join(f"{c:>22}" for c in cells))
+        print(f"{cls:10}" + "".join(f"{c:>22}" for c in cells) + ("  held" if held else "  MISSED"))
 
 
 def main():

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <new>
 
@@ -77,41 +79,54 @@ std::string InflateWords(std::span<const unsigned char> body, std::size_t blanks
 bool BodyHoldsPhrase(std::span<const unsigned char> body, const std::vector<std::string>& tokens) {
   std::string needle = " ";
   for (const std::string& t : tokens) needle += t + " ";
+  const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
   std::string text = " ";
   bool found = false;
   Inflate(body, text, [&](const std::string& t, std::size_t before) {
     const std::size_t from = before >= needle.size() ? before - needle.size() + 1 : 0;
-    found = t.find(needle, from) != std::string::npos;
+    found =
+        std::search(t.begin() + static_cast<std::ptrdiff_t>(from), t.end(), searcher) != t.end();
     return !found;
   });
   return found || (text + " ").ends_with(needle);
 }
 
 // Whether a stored BODY holds the words of `tokens` from one of the word positions
-// `starts` (ascending) on; inflated only as far as the last of them needs.
+// `starts` (ascending) on: the text "A B" where word number `start` begins, followed by a
+// blank or the end. The text is walked as it is inflated, up to where that is settled.
 bool BodyHoldsPhraseAt(std::span<const unsigned char> body, const std::vector<std::string>& tokens,
                        const std::vector<long>& starts) {
-  const std::string text =
-      InflateWords(body, static_cast<std::size_t>(starts.back()) + tokens.size());
+  std::string phrase;
+  for (const std::string& t : tokens) phrase += (phrase.empty() ? "" : " ") + t;
   std::size_t at = 0;  // offset of word number `word`
   long word = 1;
-  const auto next = [&] {
-    const std::size_t blank = text.find(' ', at);
-    at = blank == std::string::npos ? text.size() + 1 : blank + 1;
-    ++word;
-  };
-  for (const long start : starts) {
-    while (word < start && at <= text.size()) next();
-    std::size_t w = at;
-    bool same = true;
-    for (std::size_t i = 0; same && i < tokens.size(); ++i) {
-      const std::size_t end = std::min(text.find(' ', std::min(w, text.size())), text.size());
-      same = w <= text.size() && std::string_view(text).substr(w, end - w) == tokens[i];
-      w = end + 1;
+  auto next = starts.begin();  // the first start not settled
+  bool found = false;
+  // Settles the starts whose phrase the text holds whole (every start once it has ended).
+  const auto settle = [&](const std::string& text, bool ended) {
+    for (; !found && next != starts.end(); ++next) {
+      while (word < *next) {
+        const void* blank = std::memchr(text.data() + at, ' ', text.size() - at);
+        if (blank == nullptr) {
+          if (ended) next = starts.end();  // past the last word
+          return;
+        }
+        at = static_cast<std::size_t>(static_cast<const char*>(blank) - text.data()) + 1;
+        ++word;
+      }
+      const std::size_t end = at + phrase.size();
+      if (!ended && end >= text.size()) return;  // the byte after it is still to come
+      found =
+          text.compare(at, phrase.size(), phrase) == 0 && (end == text.size() || text[end] == ' ');
     }
-    if (same) return true;
-  }
-  return false;
+  };
+  std::string text;
+  Inflate(body, text, [&](const std::string& t, std::size_t) {
+    settle(t, false);
+    return !found && next != starts.end();
+  });
+  settle(text, true);
+  return found;
 }
 
 }  // namespace
@@ -178,8 +193,10 @@ struct TIndex::RankingFunctions {
 
 namespace {
 
-constexpr std::size_t kMaxTerms = 64;  // terms of one query taking part; more are dropped
-constexpr int kPrefixWords = 50;       // words a prefix stands for, the most frequent first
+constexpr int kPrefixWords = 50;  // words a prefix stands for, the most frequent first
+// The per-document check gives every required word or prefix a bit of its own and lets
+// the optional ones share bit 0; required ones past these count as optional.
+constexpr std::size_t kRequiredBits = 63;
 
 std::string Quoted(std::string_view text) {
   char* quoted = sqlite3_mprintf("%Q", std::string(text).c_str());
@@ -195,40 +212,60 @@ std::string IdList(const std::vector<std::int32_t>& ids) {
   return list;
 }
 
-// Characters of a UTF-8 text, as SQLite's substr counts them.
-std::size_t Utf8Length(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-}
+// The filters in SQL: a condition on a file's name (FName) and one on its date (DT), each
+// "" without such filters. Names are matched in the index of names (FILES_FName holds IDf
+// and FName): a FILES row, which holds the document's text, is read only for its date.
+struct FilterSql {
+  std::string name, date;
 
-// The SQL condition on a file row (columns FName and DT) of the filters; "" without any.
-std::string FilterCondition(const QueryFilters& f) {
-  std::vector<std::string> parts;
-  const auto any_of = [&](const std::vector<std::string>& alternatives) {
-    std::string group;
-    for (const std::string& a : alternatives) group += (group.empty() ? "(" : " or ") + a;
-    if (!group.empty()) parts.push_back(group + ")");
-  };
-  std::vector<std::string> folders, extensions;
-  // Names below folder F are exactly those from "F/" up to, not including, "F0".
-  for (const std::string& folder : f.folders) {
-    folders.push_back("(FName>=" + Quoted(folder + "/") + " and FName<" + Quoted(folder + "0") +
-                      ")");
+  explicit FilterSql(const QueryFilters& f) {
+    const auto any_of = [](const std::vector<std::string>& alternatives) {
+      std::string group;
+      for (const std::string& a : alternatives) group += (group.empty() ? "(" : " or ") + a;
+      return group.empty() ? group : group + ")";
+    };
+    std::vector<std::string> folders, extensions;
+    // Names below folder F are exactly those from "F/" up to, not including, "F0".
+    for (const std::string& folder : f.folders) {
+      folders.push_back("(FName>=" + Quoted(folder + "/") + " and FName<" + Quoted(folder + "0") +
+                        ")");
+    }
+    // LIKE ignores the case of ASCII letters only, as lower() does.
+    for (const std::string& ext : f.extensions) {
+      std::string pattern = "%.";
+      for (const char c : ext) {
+        if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+        pattern += c;
+      }
+      extensions.push_back("FName like " + Quoted(pattern) + " escape '\\'");
+    }
+    name = Joined({any_of(folders), any_of(extensions)});
+    date = Joined({f.after ? Format("DT>=%.17g", *f.after) : "",
+                   f.before ? Format("DT<%.17g", *f.before) : ""});
   }
-  for (const std::string& ext : f.extensions) {
-    const std::string dotted = "." + ext;
-    extensions.push_back("lower(substr(FName,-" + std::to_string(Utf8Length(dotted)) +
-                         "))=" + Quoted(dotted));
+
+  bool Any() const { return !name.empty() || !date.empty(); }
+  // The condition on a file row.
+  std::string Row() const { return Joined({name, date}); }
+  // COLUMNS of the files that pass, from FILES then FILES_S joined by COMPOUND; `dated`:
+  // the columns include DT.
+  std::string Files(const std::string& columns, bool dated, const std::string& compound) const {
+    const bool by_name = !name.empty() && (dated || !date.empty());
+    const std::string files =
+        by_name ? Joined({"IDf in (select IDf from Files where " + name + ")", date}) : Row();
+    return "select " + columns + " from Files where " + files + " " + compound + " select " +
+           columns + " from Files_S where " + Row();
   }
-  any_of(folders);
-  any_of(extensions);
-  if (f.after) parts.push_back(Format("DT>=%.17g", *f.after));
-  if (f.before) parts.push_back(Format("DT<%.17g", *f.before));
-  std::string condition;
-  for (const std::string& p : parts) condition += (condition.empty() ? "" : " and ") + p;
-  return condition;
-}
+
+ private:
+  static std::string Joined(std::initializer_list<std::string> parts) {
+    std::string joined;
+    for (const std::string& p : parts) {
+      if (!p.empty()) joined += (joined.empty() ? "" : " and ") + p;
+    }
+    return joined;
+  }
+};
 
 }  // namespace
 
@@ -251,13 +288,20 @@ void TIndex::Search(std::string_view query, int page) {
   const char* home = std::getenv("HOME");
   ParsedQuery parsed = ParseQuery(query, codepage, home ? home : "", AllWords);
   Ignored = std::move(parsed.ignored);
-  if (parsed.terms.size() > kMaxTerms) parsed.terms.resize(kMaxTerms);
+  std::size_t required_terms = 0;
+  for (QueryTerm& term : parsed.terms) {
+    if (term.role != QueryTerm::Role::kRequired || term.kind == QueryTerm::Kind::kPhrase) continue;
+    if (++required_terms <= kRequiredBits) continue;
+    term.role = QueryTerm::Role::kOptional;
+    if (Ignored.empty() || Ignored.back() != term.typed) Ignored.push_back(term.typed);
+  }
 
   // Looking the terms up. Excluded terms take no part in the score: their ids stay apart.
   bool impossible = false;  // a required term that no document can hold
   bool positive = false;    // a term that is not excluded
   bool excluding_terms = false;
   std::vector<std::int32_t> excluded_ids, excluded_docs;
+  int last_bit = 0;  // of the required words and prefixes
   phrase_text_reads_ = 0;
   {
     SqlStatement word = db_.Prepare("select IDw,Syn,NN from Words where Kword=:w");
@@ -317,7 +361,8 @@ void TIndex::Search(std::string_view query, int page) {
           check_documents_ = true;
         }
       } else if (!excluding) {
-        const std::uint64_t bit = std::uint64_t{1} << t;
+        const std::uint64_t bit =
+            term.role == QueryTerm::Role::kRequired ? std::uint64_t{1} << ++last_bit : 1;
         for (std::size_t i = first; i < into.size(); ++i) term_ids_.push_back({into[i].IDw, bit});
         listing_terms_ |= bit;
         if (term.role == QueryTerm::Role::kRequired) {
@@ -339,23 +384,16 @@ void TIndex::Search(std::string_view query, int page) {
   excluded_docs.erase(std::unique(excluded_docs.begin(), excluded_docs.end()), excluded_docs.end());
 
   // The restrictions every listed document meets, on its IDf.
-  const std::string condition = FilterCondition(parsed.filters);
+  const FilterSql filter(parsed.filters);
   std::string restrictions;
-  if (!condition.empty()) {
-    // "+idf": the postings stay found through the word ids (DOCS_K), not per document.
-    restrictions += " and +idf in (select IDf from Files where " + condition +
-                    " union select IDf from Files_S where " + condition + ")";
-  }
   if (!excluded_ids.empty()) {
     restrictions +=
         " and idf not in (select IDf from docs where IDw in (" + IdList(excluded_ids) + "))";
   }
   if (!excluded_docs.empty()) restrictions += " and idf not in (" + IdList(excluded_docs) + ")";
   // Filters and excluded terms alone select rather than rank.
-  const bool listing = !positive && (!condition.empty() || excluding_terms);
-  const std::string paging =
-      " limit " + std::to_string(PageLen) +
-      (page > 1 ? " offset " + std::to_string(static_cast<std::int64_t>(page - 1) * PageLen) : "");
+  const bool listing = !positive && (filter.Any() || excluding_terms);
+  const std::int64_t offset = static_cast<std::int64_t>(page - 1) * PageLen;
 
   RankingFunctions::Register(*this);
   struct PageRow {
@@ -366,24 +404,41 @@ void TIndex::Search(std::string_view query, int page) {
   std::vector<PageRow> rows;
   const Clock::time_point query_start = Clock::now();
   if (listing) {
-    // Every file passing the filters, its document listed once, newest file first.
-    const std::string where =
-        "where " + (condition.empty() ? std::string("1") : condition) + restrictions;
-    const std::string files = "select IDf as idf,DT from Files " + where +
-                              " union all select IDf as idf,DT from Files_S " + where;
-    SqlStatement count = db_.Prepare("select count(distinct idf) from (" + files + ")");
-    if (count.NextRow()) RecordCount = static_cast<int>(count.ColumnInt(0));
-    SqlStatement listed = db_.Prepare("select idf,max(DT) as D from (" + files +
-                                      ") group by idf order by D desc, idf" + paging);
-    while (listed.NextRow())
-      rows.push_back({static_cast<std::int32_t>(listed.ColumnInt(0)), 0, Tdetail{}});
+    // Every file passing the filters, its document listed once, newest file first; one
+    // pass over the files gives the count and the page.
+    const std::string files = filter.Any() ? filter.Files("IDf as idf,DT", true, "union all")
+                                           : "select IDf as idf,DT from Files union all "
+                                             "select IDf as idf,DT from Files_S";
+    SqlStatement listed = db_.Prepare("select idf,max(DT) from (" + files + ") where 1" +
+                                      restrictions + " group by idf");
+    struct Listed {
+      double dt;
+      std::int32_t idf;
+    };
+    std::vector<Listed> all;
+    while (listed.NextRow()) {
+      all.push_back({listed.IsNull(1) ? -HUGE_VAL : listed.ColumnDouble(1),
+                     static_cast<std::int32_t>(listed.ColumnInt(0))});
+    }
+    RecordCount = static_cast<int>(all.size());
+    const auto first = static_cast<std::size_t>(std::min<std::int64_t>(offset, RecordCount));
+    const std::size_t last = std::min(all.size(), first + static_cast<std::size_t>(PageLen));
+    std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(last), all.end(),
+                      [](const Listed& a, const Listed& b) {
+                        return a.dt != b.dt ? a.dt > b.dt : a.idf < b.idf;
+                      });
+    for (std::size_t i = first; i < last; ++i) rows.push_back({all[i].idf, 0, Tdetail{}});
   } else if (!impossible) {
     std::string ids;
     for (const TwSyn& w : Words) ids += (ids.empty() ? "" : ",") + std::to_string(w.IDw);
+    // "+idf": the postings stay found through the word ids (DOCS_K), not per document.
+    const std::string filtered =
+        filter.Any() ? " and +idf in (" + filter.Files("IDf", false, "union all") + ")" : "";
     std::string sql = "select idf,C1X(IDf,IDw,P) as XX, C2X() as RR from docs where IDw in (" +
-                      ids + ")" + restrictions + " group by idf" +
-                      (check_documents_ ? " having XX is not null" : "") + " order by XX desc" +
-                      paging;
+                      ids + ")" + filtered + restrictions + " group by idf" +
+                      (check_documents_ ? " having XX is not null" : "") +
+                      " order by XX desc limit " + std::to_string(PageLen) +
+                      (page > 1 ? " offset " + std::to_string(offset) : "");
     SqlStatement ranking = db_.Prepare(sql);
     while (ranking.NextRow()) {
       PageRow row{static_cast<std::int32_t>(ranking.ColumnInt(0)),
@@ -400,7 +455,7 @@ void TIndex::Search(std::string_view query, int page) {
 
   const Clock::time_point page_start = Clock::now();
   // With filters, a result lists only its files that pass them (column 5).
-  const std::string pass = condition.empty() ? "" : ",(" + condition + ")";
+  const std::string pass = filter.Any() ? ",(" + filter.Row() + ")" : "";
   SqlStatement files = db_.Prepare("select IDf,Fname,BODY,Len,DT" + pass +
                                    " from Files where IDf=:idf UNION ALL "
                                    "select IDf,Fname,Null as BODY,Len,DT" +

@@ -14,11 +14,11 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 // Queries are short; a term of more tokens than this keeps its first ones.
 constexpr int kMaxTermTokens = 256;
 
-// The tokens a document holding `utf8` would store for it, in text order.
-std::vector<std::string> Tokens(std::string_view utf8, const CodePage& codepage) {
+// The tokens a document holding `bytes` (code page) would store for it, in text order.
+std::vector<std::string> CodePageTokens(std::string_view bytes, const CodePage& codepage) {
   std::vector<std::string> tokens;
   TokList list(codepage, kMaxTermTokens);
-  list.Cut(codepage.FromUtf8(utf8));
+  list.Cut(bytes);
   list.Finish();
   const std::string& joined = list.JoinedText();
   for (std::size_t start = 0; start < joined.size();) {
@@ -27,6 +27,37 @@ std::vector<std::string> Tokens(std::string_view utf8, const CodePage& codepage)
     start = blank + 1;
   }
   return tokens;
+}
+
+std::vector<std::string> Tokens(std::string_view utf8, const CodePage& codepage) {
+  return CodePageTokens(codepage.FromUtf8(utf8), codepage);
+}
+
+// The tokens of a stem typed before "*", the last one the prefix: nothing unless the stem
+// ends in a token of 2 characters or more. Documents drop a token of one repeated letter
+// ("AA"), yet words begin with one; cut with a letter the stem lacks appended, such a
+// token is kept, and the letter is taken off again.
+std::optional<std::vector<std::string>> PrefixTokens(std::string_view stem,
+                                                     const CodePage& codepage) {
+  const std::string bytes = codepage.FromUtf8(stem);
+  std::string folded = bytes;
+  FoldLikeDocuments(codepage, folded);
+  const auto cut = [&](const std::string& text,
+                       char mark) -> std::optional<std::vector<std::string>> {
+    std::vector<std::string> tokens = CodePageTokens(text, codepage);
+    if (mark != 0) {
+      if (tokens.empty() || tokens.back().back() != mark) return std::nullopt;
+      tokens.back().pop_back();
+    }
+    if (tokens.empty() || tokens.back().size() < 2 || !folded.ends_with(tokens.back()))
+      return std::nullopt;
+    return tokens;
+  };
+  if (std::optional<std::vector<std::string>> tokens = cut(bytes, 0)) return tokens;
+  for (char mark = 'A'; mark <= 'Z'; ++mark) {
+    if (folded.find(mark) == std::string::npos) return cut(bytes + mark, mark);
+  }
+  return std::nullopt;
 }
 
 std::string Lower(std::string_view text) {
@@ -76,7 +107,8 @@ class Parser {
         if (i_ >= q_.size() || IsBlank(q_[i_])) return;
       } else {
         AddTerm(QueryTerm::Kind::kPhrase, role,
-                Tokens(q_.substr(i_ + 1, close - i_ - 1), codepage_));
+                Tokens(q_.substr(i_ + 1, close - i_ - 1), codepage_),
+                q_.substr(start, close + 1 - start));
         i_ = close + 1;
         return;
       }
@@ -104,12 +136,9 @@ class Parser {
         value = q_.substr(i_ + 1, close - i_ - 1);
         i_ = close + 1;
       }
-      if (value.empty()) return false;
-      std::string folder(value);
-      if (folder[0] == '~' && (folder.size() == 1 || folder[1] == '/'))
-        folder = std::string(home_) + folder.substr(1);
-      while (!folder.empty() && folder.back() == '/') folder.pop_back();
-      out_.filters.folders.push_back(std::move(folder));
+      std::optional<std::string> folder = Folder(value);
+      if (!folder) return false;
+      out_.filters.folders.push_back(std::move(*folder));
       return true;
     }
     if (name == "ext") {
@@ -129,31 +158,60 @@ class Parser {
     return false;
   }
 
+  // The folder a dir: value names: "~" and a relative path stand below the home folder;
+  // "//", "." and ".." are resolved by the text alone (a link is not followed), the
+  // trailing "/" dropped ("" for the root). Nothing for "~name" or without a home folder.
+  std::optional<std::string> Folder(std::string_view typed) const {
+    if (typed.empty()) return std::nullopt;
+    std::string path;
+    if (typed[0] != '/') {
+      if (typed[0] == '~') {
+        if (typed.size() > 1 && typed[1] != '/') return std::nullopt;
+        typed.remove_prefix(1);
+      }
+      if (home_.empty() || home_[0] != '/') return std::nullopt;
+      path = std::string(home_) + "/";
+    }
+    path += typed;
+    std::vector<std::string_view> names;
+    for (std::size_t start = 0; start < path.size();) {
+      const std::size_t slash = std::min(path.find('/', start), path.size());
+      const std::string_view name = std::string_view(path).substr(start, slash - start);
+      if (name == "..") {
+        if (!names.empty()) names.pop_back();
+      } else if (!name.empty() && name != ".") {
+        names.push_back(name);
+      }
+      start = slash + 1;
+    }
+    std::string folder;
+    for (const std::string_view name : names) (folder += '/') += name;
+    return folder;
+  }
+
   // A word as typed (`raw`, without its sign): its tokens, or a prefix when it ends in "*".
   void Word(QueryTerm::Role role, std::string_view raw, std::string_view typed) {
     if (!raw.empty() && raw.back() == '*') {
       std::string_view stem = raw;
       while (!stem.empty() && stem.back() == '*') stem.remove_suffix(1);
-      std::vector<std::string> tokens = Tokens(stem, codepage_);
-      std::string folded = codepage_.FromUtf8(stem);
-      FoldLikeDocuments(codepage_, folded);
-      if (!tokens.empty() && tokens.back().size() >= 2 && folded.ends_with(tokens.back())) {
-        std::string prefix = std::move(tokens.back());
-        tokens.pop_back();
-        for (std::string& t : tokens) AddTerm(QueryTerm::Kind::kWord, role, {std::move(t)});
-        AddTerm(QueryTerm::Kind::kPrefix, role, {std::move(prefix)});
+      if (std::optional<std::vector<std::string>> tokens = PrefixTokens(stem, codepage_)) {
+        std::string prefix = std::move(tokens->back());
+        tokens->pop_back();
+        for (std::string& t : *tokens) AddTerm(QueryTerm::Kind::kWord, role, {std::move(t)}, typed);
+        AddTerm(QueryTerm::Kind::kPrefix, role, {std::move(prefix)}, typed);
         return;
       }
       Ignore(typed);
       raw = stem;
     }
     for (std::string& t : Tokens(raw, codepage_))
-      AddTerm(QueryTerm::Kind::kWord, role, {std::move(t)});
+      AddTerm(QueryTerm::Kind::kWord, role, {std::move(t)}, typed);
   }
 
-  void AddTerm(QueryTerm::Kind kind, QueryTerm::Role role, std::vector<std::string> tokens) {
+  void AddTerm(QueryTerm::Kind kind, QueryTerm::Role role, std::vector<std::string> tokens,
+               std::string_view typed) {
     if (tokens.empty()) return;
-    out_.terms.push_back({kind, role, std::move(tokens)});
+    out_.terms.push_back({kind, role, std::move(tokens), std::string(typed)});
   }
 
   void Ignore(std::string_view typed) { out_.ignored.emplace_back(typed); }

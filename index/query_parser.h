@@ -7,6 +7,9 @@
 //   pre*            the stored words beginning with "PRE" (2 characters at least)
 //   dir:PATH  dir:"PATH"  ext:pdf  after:YYYY-MM-DD  before:YYYY-MM-DD
 //
+// A dir: path is resolved by its text: "~" and a relative path stand below `home`, and
+// ".", ".." and doubled "/" are taken out.
+//
 // Words and phrases are cut with the document tokenizer, so the tokens are what documents
 // store ("os.path" gives OS and PATH). A malformed operator (an unbalanced quote, a lone
 // "+", "-" or "*", an unknown "name:", a bad date) is no error: it is read as ordinary
@@ -32,10 +35,12 @@ struct QueryTerm {
   // Tokens in the code page, upper case: one for a word, one or more for a phrase, the
   // beginning of the words for a prefix.
   std::vector<std::string> tokens;
+  std::string typed;  // UTF-8, the part of the query it comes from
 };
 
 struct QueryFilters {
-  std::vector<std::string> folders;     // UTF-8, "~" expanded, no trailing "/"; any of them
+  std::vector<std::string> folders;     // UTF-8, absolute, normalised, no trailing "/"; any
+                                        // of them
   std::vector<std::string> extensions;  // lower-case ASCII letters kept, no dot; any of them
   std::optional<double> after;          // day count of the local midnight: DT >= after
   std::optional<double> before;         // DT < before
@@ -49,8 +54,9 @@ struct ParsedQuery {
   std::vector<std::string> ignored;  // malformed operators, UTF-8 as typed
 };
 
-// Parses `query` (UTF-8). Tokens are cut in `codepage`; `home` replaces a leading "~" of
-// a folder. With `all_words`, every term typed without "+" or "-" is required.
+// Parses `query` (UTF-8). Tokens are cut in `codepage`; `home` (absolute) is the folder
+// of "~" and of relative dir: paths, which are malformed without it. With `all_words`, every term
+// typed without "+" or "-" is required.
 ParsedQuery ParseQuery(std::string_view query, const CodePage& codepage, std::string_view home,
                        bool all_words);
 

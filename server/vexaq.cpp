@@ -136,8 +136,13 @@ void PrintListing(Tsrx& srx, const Options& o) {
     return;
   }
   const PagerRange range = PagerPages(index.RecordCount, index.PageLen, o.page);
-  std::printf("%d documents found (%.2f sec.), page %d of %d\n", index.RecordCount,
-              elapsed / 1000.0, std::max(o.page, 1), range.pages);
+  const int page = std::max(o.page, 1);
+  std::printf("%d documents found (%.2f sec.), ", index.RecordCount, elapsed / 1000.0);
+  if (page > range.pages) {
+    std::printf("no page %d: the last is %d\n", page, range.pages);
+    return;
+  }
+  std::printf("page %d of %d\n", page, range.pages);
   for (const Tsrc& result : index.Results) {
     std::printf("%3d. [%d]", result.No, result.Score);
     for (std::size_t j = 0; j < result.Files.size(); ++j) {

@@ -60,9 +60,16 @@ TEST(QueryParser, TermsAndFilters) {
       {"+os.path", "+W:OS +W:PATH"},
       {"comp* +ab* -xy*", "?X:COMP +X:AB -X:XY"},
       {"os.pa*", "?W:OS ?X:PA"},
+      // Documents drop a token of one repeated letter; a prefix keeps it.
+      {"aa* ss* zz** www* qq* os.ll* _ee*", "?X:AA ?X:SS ?X:ZZ ?X:WWW ?X:QQ ?W:OS ?X:LL ?X:EE"},
+      {"foo_* 12.05.2008* 3.1*", "?X:FOO_ ?X:12.05.2008 ?X:3.1"},
       {"\"\" xy\"two words\"", "?W:XY ?P:TWO,WORDS"},
       {"dir:~/docs dir:/srv/a/ dir:\"/my folder/x\" dir:~",
        "dir=/home/u/docs dir=/srv/a dir=/my folder/x dir=/home/u"},
+      // Paths are normalised by their text; a relative one stands below the home folder.
+      {"dir:~/x/../y dir://srv//a/./b/ dir:/a/../../b dir:/.. dir:/",
+       "dir=/home/u/y dir=/srv/a/b dir=/b dir= dir="},
+      {"dir:docs dir:./x dir:../v dir:..", "dir=/home/u/docs dir=/home/u/x dir=/home/v dir=/home"},
       {"ext:PDF ext:.odt DIR:/a", "dir=/a ext=pdf ext=odt"},
       {"after:2026-01-01 before:2026-02-01", "after=46023 before=46054"},
       // Several bounds of one kind: the narrowest holds.
@@ -83,16 +90,24 @@ TEST(QueryParser, MalformedOperatorsAreReadAsText) {
       {"\"open quote words", "?W:OPEN ?W:QUOTE ?W:WORDS ignored=[\"]"},
       {"+\"open quote", "+W:OPEN ?W:QUOTE ignored=[\"]"},
       {"zebra - + *", "?W:ZEBRA ignored=[-][+][*]"},
-      {"a* x.y*", "ignored=[a*][x.y*]"},
-      {"foo_* foo.*", "?W:FOO ?W:FOO ignored=[foo_*][foo.*]"},
+      {"a* x.y* __*", "ignored=[a*][x.y*][__*]"},
+      {"foo.* foo-*", "?W:FOO ?W:FOO ignored=[foo.*][foo-*]"},
       {"title:zebra", "?W:TITLE ?W:ZEBRA ignored=[title:zebra]"},
       {"after:2026-13-01 before:yesterday",
        "?W:AFTER ?W:2026-13-01 ?W:BEFORE ?W:YESTERDAY "
        "ignored=[after:2026-13-01][before:yesterday]"},
       {"dir: ext:", "?W:DIR ?W:EXT ignored=[dir:][ext:]"},
       {"dir:\"/no end", "?W:DIR ?W:NO ?W:END ignored=[dir:][\"]"},
+      {"dir:~bob/docs", "?W:DIR ?W:BOB ?W:DOCS ignored=[dir:~bob/docs]"},
       {"+dir:/tmp -ext:pdf", "+W:DIR +W:TMP -W:EXT -W:PDF ignored=[+dir:/tmp][-ext:pdf]"},
   });
+}
+
+// Without a home folder, only absolute folders can be named.
+TEST(QueryParser, FoldersWithoutAHomeFolder) {
+  const ParsedQuery q = ParseQuery("dir:~/x dir:y dir:/z/", CodePage::Get(1252), "", false);
+  EXPECT_EQ(q.filters.folders, std::vector<std::string>{"/z"});
+  EXPECT_EQ(q.ignored, (std::vector<std::string>{"dir:~/x", "dir:y"}));
 }
 
 TEST(QueryParser, IgnoredPartsSentence) {

@@ -483,6 +483,13 @@ TEST_F(SearchTest, PhrasesAtPositionBoundariesAndBeyondThePostings) {
   std::string far;
   for (int i = 0; i < 35; ++i) far += "kappa pad lambda ";
   Add("/t/far.txt", far + Pad(6000) + "kappa lambda " + Pad(500));
+  // BETA 35 times, ZETA three times (a complete posting) beyond BETA's postings and the
+  // first 16 KB: the stored text settles each ZETA, only the last follows BETA.
+  std::string betas;
+  for (int i = 0; i < 35; ++i) betas += "beta pad ";
+  const std::string zetas = betas + Pad(6000) + "pad zeta " + Pad(3) + "pad zeta ";
+  Add("/t/zeta.txt", zetas + Pad(3) + "beta zeta " + Pad(3));
+  Add("/t/nozeta.txt", zetas + Pad(3) + "pad zeta " + Pad(3));
   Finish();
   ExpectListed({
       {"\"left right\"", "lr.txt (1)"},
@@ -496,6 +503,8 @@ TEST_F(SearchTest, PhrasesAtPositionBoundariesAndBeyondThePostings) {
       {"-\"gamma delta\" delta", "none.txt (1)"},
       {"\"kappa lambda\"", "far.txt (1)"},
       {"\"lambda lambda\"", "(0)"},
+      {"\"beta zeta\"", "zeta.txt (1)"},
+      {"\"pad zeta pad\"", "zeta.txt nozeta.txt (2)"},
   });
   EXPECT_EQ(Listed("\"delta gamma\"").substr(Listed("\"delta gamma\"").rfind('(')), "(2)");
 }
@@ -514,10 +523,15 @@ TEST_F(SearchTest, FiltersListTheFilesThatPass) {
       {"shared ext:pdf", "b/x.PDF (1)"},
       {"words ext:txt", "a/x.txt (1)"},
       {"words ext:pdf ext:txt", "a/x.txt+b/x.PDF (1)"},
+      {"words ext:p_f ext:%", "(0)"},  // no wildcards
       {"shared dir:/t/c", "(0)"},
       {"shared dir:/t/o'brien", "o'brien/q.txt (1)"},
       {"shared dir:~/docs", "~/docs/h.txt (1)"},
       {"dir:\"/t/ab\"", "ab/y.txt (1)"},
+      {"shared dir:/t/b/../a", "a/x.txt (1)"},
+      {"shared dir://t//a/.", "a/x.txt (1)"},
+      {"shared dir:docs", "~/docs/h.txt (1)"},
+      {"shared dir:~/x/../docs/", "~/docs/h.txt (1)"},
   });
   index_.Search("shared dir:/t/b", 1);
   ASSERT_EQ(index_.Results.size(), 1u);
@@ -582,6 +596,40 @@ TEST_F(SearchTest, RequiredTermsCountAndPageWhatPasses) {
   EXPECT_EQ(Listed("-delta", 3), "g22.txt g24.txt (12)");  // oldest IDf first among equal dates
   EXPECT_EQ(Listed("ext:txt", 5).substr(Listed("ext:txt", 5).rfind('(')), "(25)");
   EXPECT_EQ(index_.Results.size(), 5u);
+}
+
+// However many words a query has, a plain query keeps every one of them, as it always
+// did. Required words have a bit each in the per-document check: past the 63rd they are
+// read as plain words, and said so.
+TEST_F(SearchTest, LongQueriesKeepEveryWord) {
+  std::string words, first;
+  for (int i = 1; i <= 70; ++i) {
+    words += "w" + std::to_string(i) + " ";
+    if (i == 63) first = words;
+  }
+  Add("/t/all.txt", words);
+  Add("/t/first.txt", first);  // w1 to w63
+  Add("/t/last.txt", "w70 alone");
+  Finish();
+  index_.Search("w70", 1);
+  ASSERT_EQ(index_.Results.size(), 2u);
+  const std::int32_t alone = index_.Results[0].Files[0].FName == "/t/last.txt"
+                                 ? index_.Results[0].Score
+                                 : index_.Results[1].Score;
+
+  EXPECT_EQ(Listed(words), "all.txt first.txt last.txt (3)");
+  EXPECT_EQ(index_.Results.at(2).Score, alone);
+  EXPECT_TRUE(index_.Ignored.empty());
+
+  std::string required;
+  for (int i = 1; i <= 70; ++i) required += "+w" + std::to_string(i) + " ";
+  EXPECT_EQ(Listed(required), "all.txt first.txt (2)");
+  EXPECT_EQ(index_.Ignored,
+            (std::vector<std::string>{"+w64", "+w65", "+w66", "+w67", "+w68", "+w69", "+w70"}));
+  index_.AllWords = true;
+  EXPECT_EQ(Listed(words), "all.txt first.txt (2)");
+  EXPECT_EQ(index_.Ignored.front(), "w64");
+  index_.AllWords = false;
 }
 
 }  // namespace
