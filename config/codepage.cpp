@@ -10,28 +10,13 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "config/system_handles.h"
 #include "config/utf8.h"
 
 namespace vexa {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-// One iconv conversion descriptor, closed on destruction.
-class IconvHandle {
- public:
-  IconvHandle(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~IconvHandle() {
-    if (ok()) iconv_close(cd_);
-  }
-  IconvHandle(const IconvHandle&) = delete;
-  IconvHandle& operator=(const IconvHandle&) = delete;
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-  iconv_t get() const { return cd_; }
-
- private:
-  iconv_t cd_;
-};
 
 // A locale whose towupper knows all of Unicode, not only ASCII.
 locale_t UnicodeLocale() {

@@ -5,7 +5,7 @@
 // so a pipe cannot hang the run). Reads retry on interruption; a file that shrinks while
 // it is read simply ends early.
 //
-// Thread-safety: UniqueFd is an ordinary value; the functions keep no state.
+// Thread-safety: the functions keep no state.
 #pragma once
 
 #include <sys/types.h>
@@ -15,27 +15,9 @@
 #include <string>
 #include <string_view>
 
+#include "config/system_handles.h"
+
 namespace vexa::intake {
-
-// Owns a file descriptor (move-only); closes it when destroyed.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd();
-
-  int Get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  // Gives up ownership and returns the descriptor.
-  int Release();
-
- private:
-  int fd_ = -1;
-};
 
 // Opens `path` (any bytes) for reading. Returns 0 with `fd` set, or FILTER_E_ACCESS when
 // the path cannot be opened or is not a regular file.

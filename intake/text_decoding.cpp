@@ -176,20 +176,12 @@ void TextDecoder::DecodeUtf16(std::string_view bytes, bool last, std::u32string&
   }
 }
 
-struct WindowsCharset::Iconv {
-  iconv_t cd;
-  explicit Iconv(iconv_t handle) : cd(handle) {}
-  ~Iconv() { iconv_close(cd); }
-  Iconv(const Iconv&) = delete;
-  Iconv& operator=(const Iconv&) = delete;
-};
-
 WindowsCharset::WindowsCharset(int number) : number_(number) {
   if (number == 932 || number == 936 || number == 949 || number == 950) {
     const std::string name = "CP" + std::to_string(number);
-    const iconv_t cd = iconv_open("WCHAR_T", name.c_str());
-    if (cd != reinterpret_cast<iconv_t>(-1)) {
-      multiByte_ = std::make_unique<Iconv>(cd);
+    auto cd = std::make_unique<IconvHandle>("WCHAR_T", name.c_str());
+    if (cd->ok()) {
+      multiByte_ = std::move(cd);
       return;
     }
   } else {
@@ -213,14 +205,14 @@ std::size_t WindowsCharset::Decode(std::string_view bytes, std::u32string& out, 
     for (const unsigned char b : bytes) out.push_back(singleByte_->ToCodePoint(b));
     return bytes.size();
   }
-  iconv(multiByte_->cd, nullptr, nullptr, nullptr, nullptr);
+  iconv(multiByte_->get(), nullptr, nullptr, nullptr, nullptr);
   char* in = const_cast<char*>(bytes.data());
   std::size_t inLeft = bytes.size();
   wchar_t buffer[512];
   while (inLeft > 0) {
     char* outPtr = reinterpret_cast<char*>(buffer);
     std::size_t outLeft = sizeof buffer;
-    const std::size_t rc = iconv(multiByte_->cd, &in, &inLeft, &outPtr, &outLeft);
+    const std::size_t rc = iconv(multiByte_->get(), &in, &inLeft, &outPtr, &outLeft);
     const int error = errno;
     const std::size_t produced = (sizeof buffer - outLeft) / sizeof(wchar_t);
     for (std::size_t k = 0; k < produced; ++k) out.push_back(static_cast<char32_t>(buffer[k]));

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "config/system_handles.h"
+
 namespace vexa {
 class CodePage;
 }
@@ -72,10 +74,9 @@ class WindowsCharset {
   std::size_t Decode(std::string_view bytes, std::u32string& out, bool last = true) const;
 
  private:
-  struct Iconv;
   int number_;
-  const CodePage* singleByte_ = nullptr;  // set for single-byte code pages
-  std::unique_ptr<Iconv> multiByte_;      // set for double-byte code pages
+  const CodePage* singleByte_ = nullptr;    // set for single-byte code pages
+  std::unique_ptr<IconvHandle> multiByte_;  // set for double-byte code pages
 };
 
 }  // namespace vexa::intake

@@ -17,7 +17,6 @@ namespace {
 
 using intake::DocumentFilter;
 using intake::PackageKind;
-using intake::UniqueFd;
 
 enum class Format {
   kPlainText,
