@@ -90,11 +90,9 @@ void ConvertElement(const xmlNode* node, XmlElement& out) {
     const XmlCharPtr value(xmlNodeListGetString(node->doc, a->children, 1));
     out.attributes.emplace_back(ToString(a->name), ToString(value.get()));
   }
-  bool has_elements = false;
   for (const xmlNode* child = node->children; child; child = child->next) {
     switch (child->type) {
       case XML_ELEMENT_NODE:
-        has_elements = true;
         ConvertElement(child, out.Add({}));
         break;
       case XML_TEXT_NODE:
@@ -108,9 +106,9 @@ void ConvertElement(const xmlNode* node, XmlElement& out) {
         break;
     }
   }
-  // Around child elements, blanks are the file's layout, which the writer lays anew: kept,
-  // they would grow the text of such an element with every save.
-  if (has_elements) out.text = TrimBlanks(out.text);
+  // Around child elements and comments, blanks are the file's layout, which the writer lays
+  // anew: kept, they would grow the text of such an element with every save.
+  if (!out.children.empty()) out.text = TrimBlanks(out.text);
 }
 
 void InitLibxml() {

@@ -10,8 +10,9 @@
 // entities. Text is UTF-8 throughout.
 //
 // ParseXml reads any encoding the file declares (libxml2), never touches the network and
-// expands no external entity. In an element with child elements, the blanks at the ends
-// of its text (all of it when it is only blanks) are dropped: they are the file's layout.
+// expands no external entity. In an element with child elements or comments, the blanks
+// at the ends of its text (all of it when it is only blanks) are dropped: they are the
+// file's layout.
 // Thread-safety: distinct trees may be used from different threads; ParseXml and
 // SerializeXml are reentrant.
 #pragma once

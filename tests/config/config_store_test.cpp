@@ -106,13 +106,14 @@ TEST_F(ConfigStoreTest, RewriteKeepsCommentsAndForeignElements) {
 TEST_F(ConfigStoreTest, TextBesideChildElementsKeepsItsSizeOverSaves) {
   WriteFile(File(),
             "<Configuration><List>stray <Item0>a</Item0> text <Count>1</Count></List>"
-            "</Configuration>");
+            "<Note> noted <!--why--></Note></Configuration>");
   Store().WriteInteger("Pagelen", 30);
   const std::string first = ReadFile(File());
   Store().WriteInteger("Pagelen", 31);
   Store().WriteInteger("Pagelen", 30);
   EXPECT_EQ(ReadFile(File()), first);
   EXPECT_NE(first.find("<List>stray  text\r\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("<Note>noted\r\n"), std::string::npos) << first;
 }
 
 TEST_F(ConfigStoreTest, ReadOnlyFileIsNeverWritten) {
