@@ -33,6 +33,11 @@ for target in $targets; do
   else
     # The finding and its stack; libFuzzer's progress lines before it say nothing.
     grep -v -E '^#[0-9]+' "$log" | tail -n 80
+    # The input itself, for a run whose build folder is gone (base64 -d > input; then
+    # build-fuzz/bin/NAME input reproduces it).
+    for input in "$build/$name"-*; do
+      [ -f "$input" ] && echo "$input: $(head -c 16384 "$input" | base64 -w0)"
+    done
     failed=1
   fi
 done
