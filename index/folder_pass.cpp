@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "config/day_count.h"
@@ -258,9 +259,10 @@ void TIndex::FolderPass::RememberFailure(std::size_t k, std::int32_t code) {
   }
 }
 
-void TIndex::IndexFolder(const std::string& folder) {
+void TIndex::IndexFolder(const std::string& folder, bool subfolders) {
   TF_tree tree;
   tree.IncludeMasks = IncludeMasks;
+  tree.Recursive = subfolders;
   tree.Scan(folder);
   if (OnSkip) {
     for (const TF_tree::Skipped& entry : tree.SkippedEntries()) OnSkip(entry.path, entry.code);
@@ -284,16 +286,53 @@ bool TIndex::HasDocumentsUnder(std::string_view folder) {
 }
 
 void TIndex::PurgeMissing() {
+  PurgeNames([this](std::vector<std::string>& names) {
+    const auto read_names = [&](const char* sql) {
+      SqlStatement rows = db_.Prepare(sql);
+      while (rows.NextRow()) names.emplace_back(rows.ColumnText(0));
+    };
+    read_names("select Fname from Files union all select Fname from Files_s");
+    const std::size_t documents = names.size();
+    if (ObjectExists("SKIPPED")) read_names("select FName from SKIPPED");
+    return documents;
+  });
+}
+
+void TIndex::PurgeMissingUnder(const std::vector<std::string>& paths) {
+  PurgeNames([&](std::vector<std::string>& names) {
+    // Each path itself and the names of the range below it, read through the tables'
+    // name indexes; a name met twice (a path below another) is taken once.
+    std::unordered_set<std::string> seen;
+    const auto read_names = [&](const char* table) {
+      SqlStatement rows = db_.Prepare(std::string("select FName from ") + table +
+                                      " where FName=?1 union all select FName from " + table +
+                                      " where FName>=?2 and FName<?3");
+      for (const std::string& path : paths) {
+        std::string below = WithTrailingSuffix(path, "/");
+        rows.BindText(1, path);
+        rows.BindText(2, below);
+        below.back() = '/' + 1;
+        rows.BindText(3, below);
+        while (rows.NextRow()) {
+          std::string name(rows.ColumnText(0));
+          if (seen.insert(name).second) names.push_back(std::move(name));
+        }
+        rows.Reset();
+      }
+    };
+    read_names("FILES");
+    read_names("FILES_S");
+    const std::size_t documents = names.size();
+    if (ObjectExists("SKIPPED")) read_names("SKIPPED");
+    return documents;
+  });
+}
+
+void TIndex::PurgeNames(const std::function<std::size_t(std::vector<std::string>&)>& read) {
   const double start = Now();
   SqlTransaction transaction(db_);
-  std::vector<std::string> names;
-  const auto read_names = [&](const char* sql) {
-    SqlStatement rows = db_.Prepare(sql);
-    while (rows.NextRow()) names.emplace_back(rows.ColumnText(0));
-  };
-  read_names("select Fname from Files union all select Fname from Files_s");
-  const std::size_t documents = names.size();  // the names after these are remembered skips
-  if (ObjectExists("SKIPPED")) read_names("select FName from SKIPPED");
+  std::vector<std::string> names;             // read before any is removed
+  const std::size_t documents = read(names);  // the names after these are remembered skips
   const int removed_before = GetIntSetting(kDeletedFilesKey, 0);
   int removed = removed_before;
   const std::vector<Mount> mounts = CurrentMounts();

@@ -1,9 +1,12 @@
 // TIndex: maintenance after an indexing run — posting indexes, document counts of the
-// words, synonym groups, and the optional rebuild of the postings in word order.
+// words, synonym groups, and the optional rebuild of the postings in word order — and the
+// maintenance of the words a watch's pass touched alone.
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,9 @@ struct SynonymEntry {
   std::int32_t group;  // IDw of the head, 0 while free
   std::string word;    // KWord in the index's code page
 };
+
+// Whether a word (code page) can be in a synonym group.
+bool GroupsWord(std::string_view word) { return word.size() > 2 && TIndex::SynonymCandidate(word); }
 
 std::size_t CommonPrefix(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
@@ -73,6 +79,46 @@ void AssignHeads(std::vector<SynonymEntry>& entries) {
   }
 }
 
+// Recomputes the synonym groups of the words whose KWord begins with `prefix` (the UTF-8
+// of two code page characters) as MakeSynonyms makes them, writing only the SYN values
+// that change. `words` selects IDw, KWord, NN and SYN of a KWord range (?1 <= KWord <
+// ?2) in KWord order; `update` sets SYN = nullif(?1, 0) of IDw ?2.
+void RegroupPrefix(std::string prefix, const CodePage& codepage, SqlStatement& words,
+                   SqlStatement& update) {
+  words.BindText(1, prefix);
+  ++prefix.back();  // the first text above every one that begins with the prefix: UTF-8
+                    // holds no 0xFF byte, so no carry
+  words.BindText(2, prefix);
+  struct Row {
+    std::int32_t id;
+    std::int32_t syn;   // 0 for NULL
+    std::ptrdiff_t at;  // its entry in the group, -1 for none
+  };
+  std::vector<Row> rows;
+  std::vector<SynonymEntry> group;
+  while (words.NextRow()) {
+    Row row{static_cast<std::int32_t>(words.ColumnInt(0)),
+            words.IsNull(3) ? 0 : static_cast<std::int32_t>(words.ColumnInt(3)), -1};
+    std::string word = codepage.FromUtf8(words.ColumnText(1));
+    // The words MakeSynonyms reads: those with documents.
+    if (!words.IsNull(2) && words.ColumnInt(2) > 0 && GroupsWord(word)) {
+      row.at = static_cast<std::ptrdiff_t>(group.size());
+      group.push_back(
+          {static_cast<std::uint16_t>(words.ColumnInt(2) & 0xFFFF), row.id, 0, std::move(word)});
+    }
+    rows.push_back(row);
+  }
+  words.Reset();
+  AssignHeads(group);
+  for (const Row& row : rows) {
+    const std::int32_t syn = row.at < 0 ? 0 : group[static_cast<std::size_t>(row.at)].group;
+    if (syn == row.syn) continue;
+    update.BindInt(1, syn);
+    update.BindInt(2, row.id);
+    update.Run();
+  }
+}
+
 }  // namespace
 
 void TIndex::Maintain(const std::function<void(int stage)>& OnStage) {
@@ -106,6 +152,7 @@ void TIndex::Maintain(const std::function<void(int stage)>& OnStage) {
   }
   stage(4);
   MakeSynonyms();
+  SetTextSetting(kFullMaintenanceKey, StoredDateTimeText(Now()));
   if (Unpublished) JournalMode(db_, "PRAGMA main.journal_mode = DELETE");
   db_.Execute("Pragma temp_store=0");
   MaintainWarning.clear();
@@ -199,7 +246,7 @@ void TIndex::MakeSynonyms() {
     SqlStatement words = db_.Prepare("Select IDw,Kword,NN from Words where NN>0 order by Kword");
     while (words.NextRow()) {
       std::string word = Codepage().FromUtf8(words.ColumnText(1));
-      if (word.size() <= 2 || !SynonymCandidate(word)) continue;
+      if (!GroupsWord(word)) continue;
       candidates.push_back({static_cast<std::uint16_t>(words.ColumnInt(2) & 0xFFFF),
                             static_cast<std::int32_t>(words.ColumnInt(0)), 0, std::move(word)});
     }
@@ -231,6 +278,74 @@ void TIndex::MakeSynonyms() {
   update.Finalize();
   db_.Execute("CREATE INDEX WORDS_S on WORDS (Syn)");
   SetTextSetting(kMakeSynKey, DurationText(start, Now()));
+}
+
+void TIndex::TrackChanges() {
+  db_.Execute("CREATE TEMP TABLE IF NOT EXISTS changed_words (IDw INTEGER PRIMARY KEY)");
+  db_.Execute("DELETE FROM temp.changed_words");
+  // Removed postings leave no trace to find them by afterwards; added ones do (their IDf).
+  db_.Execute(
+      "CREATE TEMP TRIGGER IF NOT EXISTS changed_words_removed AFTER DELETE ON main.DOCS "
+      "BEGIN INSERT OR IGNORE INTO changed_words (IDw) VALUES (old.IDw); END");
+  tracked_files_above_ = db_.Query("select ifnull(max(IDf), 0) from FILES").Int(0);
+  tracked_words_above_ = db_.Query("select ifnull(max(IDw), 0) from WORDS").Int(0);
+}
+
+void TIndex::MaintainChanged(const std::function<void(int stage)>& OnStage) {
+  if (tracked_files_above_ < 0) return Maintain(OnStage);
+  const auto stage = [&](int n) {
+    if (OnStage) OnStage(n);
+  };
+  stage(1);
+  {
+    SqlTransaction marks(db_);
+    SetTextSetting(kMakeDocsNnKey, "*");
+    SetTextSetting(kMakeSynKey, "*");
+    marks.Commit();
+  }
+  stage(2);
+  double start = Now();
+  SqlTransaction transaction(db_);
+  // IDf and IDw only grow (AUTOINCREMENT): rows above the marks came with the pass.
+  db_.Execute(
+      "insert or ignore into temp.changed_words select IDw from DOCS where IDf > :f "
+      "union select IDw from WORDS where IDw > :w",
+      {{":f", tracked_files_above_}, {":w", tracked_words_above_}});
+  // The groups to make again, known before a word without documents goes.
+  std::set<std::string> prefixes;
+  {
+    SqlStatement changed =
+        db_.Prepare("select KWord from WORDS where IDw in (select IDw from temp.changed_words)");
+    while (changed.NextRow()) {
+      const std::string word = Codepage().FromUtf8(changed.ColumnText(0));
+      if (GroupsWord(word)) prefixes.insert(Codepage().ToUtf8(word.substr(0, 2)));
+    }
+  }
+  db_.Execute(
+      "update Words set NN=(select count(*) from Docs where Docs.IDw=Words.IDw) "
+      "where IDw in (select IDw from temp.changed_words)");
+  db_.Execute("delete from Words where NN=0 and IDw in (select IDw from temp.changed_words)");
+  SetTextSetting(kMakeDocsNnKey, DurationText(start, Now()));
+  stage(3);
+  start = Now();
+  SqlStatement words =
+      db_.Prepare("select IDw,KWord,NN,SYN from Words where KWord>=?1 and KWord<?2 order by KWord");
+  SqlStatement update = db_.Prepare("update Words set SYN=nullif(?1,0) where IDw=?2");
+  for (const std::string& prefix : prefixes) RegroupPrefix(prefix, Codepage(), words, update);
+  words.Finalize();
+  update.Finalize();
+  SetTextSetting(kMakeSynKey, DurationText(start, Now()));
+  stage(4);
+  db_.Execute("DELETE FROM temp.changed_words");
+  transaction.Commit();
+  tracked_files_above_ = tracked_words_above_ = -1;
+}
+
+bool TIndex::FullMaintenanceDue() {
+  const double last = DayCountOfText(GetTextSetting(kFullMaintenanceKey, ""));
+  const double now = Now();
+  // A minute of slack: the stored time is rounded to the second.
+  return !IsKnownDayCount(last) || last > now + 1.0 / (24 * 60) || now - last >= 1.0;
 }
 
 }  // namespace vexa

@@ -20,5 +20,8 @@ inline constexpr char kMakeDocsNnKey[] = "Make_docs_NN";
 inline constexpr char kMakeSynKey[] = "Make_syn";
 inline constexpr char kDocsRebuildingKey[] = "Docs_rebuilding";
 inline constexpr char kVacuumKey[] = "Vacuum";
+// When the last whole maintenance ended, in the stored date-time form: maintenance of
+// the changed words alone gives way to a whole one once a day.
+inline constexpr char kFullMaintenanceKey[] = "Full_maintenance";
 
 }  // namespace vexa

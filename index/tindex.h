@@ -206,6 +206,23 @@ class TIndex {
   void DropUnusedWords();
   // Recomputes every synonym group (WORDS.SYN) from the words with documents.
   void MakeSynonyms();
+  // Maintenance after a watch's pass, of what the pass touched alone. TrackChanges, called
+  // before the pass changes anything, notes from then on the words whose document counts
+  // may change: those of documents added (their IDf lie above every IDf stored now), of
+  // postings removed (a temporary trigger of this connection) and words added.
+  // MaintainChanged recounts NN of exactly those words, deletes those left without
+  // documents, and recomputes the synonym groups of the two-character prefixes that hold
+  // any of them (groups never span two prefixes), in one transaction. The index then ends
+  // as Maintain would leave it, provided Maintain had left it so before TrackChanges
+  // (posting indexes present, every NN current) and would rebuild nothing now
+  // ("Prepare_sort" and "Prepare_clrw" 1); the caller decides that. It writes
+  // "Make_docs_NN" and "Make_syn" ("*" before, the durations after) and no other
+  // progress key. Without TrackChanges it runs Maintain.
+  void TrackChanges();
+  void MaintainChanged(const std::function<void(int stage)>& OnStage);
+  // Whether a whole Maintain is due by the clock: none ended within the last day
+  // ("Full_maintenance", written by Maintain), or the clock went back since.
+  bool FullMaintenanceDue();
   // Leading bytes in common * 200 / (total length); similar from 75 on.
   static int SimilarityScore(std::string_view a, std::string_view b);
   // False when the word (code page bytes) holds punctuation, a digit or a quote mark.
@@ -223,7 +240,8 @@ class TIndex {
   // meet again, such as a file that cannot be opened, are not remembered). Throws
   // RunAbort when it finds Cancelled set before a file, and DatabaseError on a database
   // failure; either way the open batch is rolled back.
-  void IndexFolder(const std::string& folder);
+  // With `subfolders` false, a folder's own files are taken, not those below it.
+  void IndexFolder(const std::string& folder, bool subfolders = true);
   // Whether FILES or FILES_S holds a name beginning with `folder` + "/" (SQL LIKE: ASCII
   // letters without regard to case, "_" and "%" in the folder match widely).
   bool HasDocumentsUnder(std::string_view folder);
@@ -231,6 +249,9 @@ class TIndex {
   // that can be reached (see DriveOf), and their SKIPPED rows (which count as no
   // deletion); advances "Deleted_files"; sets PurgeTime.
   void PurgeMissing();
+  // PurgeMissing for the names at or below each of `paths` (a file's full path, or a
+  // folder's without a trailing "/") instead of every stored name.
+  void PurgeMissingUnder(const std::vector<std::string>& paths);
 
   // ---- Query execution (query.cpp) -------------------------------------------------
 
@@ -265,6 +286,14 @@ class TIndex {
 
   // The folder pass: one IndexFolder call (folder_pass.cpp).
   class FolderPass;
+  // The purge of the names `read` gives: it fills the list, document names first, and
+  // returns how many of them are document names (the rest are remembered skips).
+  void PurgeNames(const std::function<std::size_t(std::vector<std::string>& names)>& read);
+
+  // Maintenance of a watch's pass: IDf and IDw above which rows came after TrackChanges,
+  // -1 while nothing is tracked.
+  std::int64_t tracked_files_above_ = -1;
+  std::int64_t tracked_words_above_ = -1;
 
   // Query execution: the positions of the document being scored and its detail.
   struct RankingFunctions;

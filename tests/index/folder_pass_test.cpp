@@ -270,5 +270,43 @@ TEST_F(FolderPassTest, PurgeRemovesMissingFilesOnReachableDrivesOnly) {
   EXPECT_FALSE(index_.PurgeTime.empty());
 }
 
+TEST_F(FolderPassTest, AFolderPassWithoutSubfoldersTakesTheFolderOwnFilesOnly) {
+  MakeFolder("own", 2);
+  MakeFolder("own/sub", 1);
+  index_.IndexFolder((home_ / "own").string(), false);
+  EXPECT_EQ(Sorted(added_), (std::vector<std::string>{"f000.txt", "f001.txt"}));
+  EXPECT_EQ(Rows("select count(*) from FILES where FName like '%/sub/%'"), "0");
+}
+
+TEST_F(FolderPassTest, PurgeUnderPathsRemovesTheMissingNamesAtOrBelowThemOnly) {
+  MakeFolder("p", 3);
+  MakeFolder("p/sub", 2);
+  MakeFolder("p2", 1);  // beside p: a name beginning with p's path, not below it
+  index_.IndexFolder((home_ / "p").string());
+  index_.IndexFolder((home_ / "p2").string());
+  auto& db = index_.Database();
+  db.Begin();
+  index_.AddDocument("/mnt/vexa-test-unmounted-disk/a.txt", 1, "far away", 45000);
+  db.Commit();
+  db.Execute("insert into SKIPPED (FName, Len, DT, Code) values (:f, 1, 1, 1)",
+             {{":f", (home_ / "p/sub/broken.doc").string()}});
+  for (const char* gone :
+       {"p/f000.txt", "p/f001.txt", "p/sub/f000.txt", "p/sub/f001.txt", "p2/f000.txt"})
+    fs::remove(home_ / gone);
+
+  index_.Deleted = 0;
+  // f002.txt is named but still there; f001.txt is gone but not named.
+  index_.PurgeMissingUnder({(home_ / "p/f000.txt").string(), (home_ / "p/f002.txt").string(),
+                            (home_ / "p/sub").string(), (home_ / "p/sub/f001.txt").string(),
+                            "/mnt/vexa-test-unmounted-disk"});
+  std::string names = Rows("select FName from FILES order by FName like '/mnt/%', FName");
+  for (std::size_t at; (at = names.find(home_.Path().string())) != std::string::npos;)
+    names.replace(at, home_.Path().string().size(), "~");
+  EXPECT_EQ(names, "~/p/f001.txt;~/p/f002.txt;~/p2/f000.txt;/mnt/vexa-test-unmounted-disk/a.txt");
+  EXPECT_EQ(Count("SKIPPED"), "0");
+  EXPECT_EQ(index_.Deleted, 3);
+  EXPECT_EQ(index_.GetIntSetting("Deleted_files", -1), 3);
+}
+
 }  // namespace
 }  // namespace vexa

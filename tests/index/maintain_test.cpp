@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -137,6 +139,71 @@ TEST_F(MaintainTest, FirstMaintenanceRebuildsAndIndexesLaterOnesOnlyRecount) {
   EXPECT_EQ(Rows("select KWord, NN, coalesce(SYN, '-') from WORDS where KWord like 'ZEBRA%'"),
             "ZEBRA|1|-");
   EXPECT_EQ(Rows("select count(*) from WORDS where NN is null or NN = 0"), "0");
+}
+
+TEST_F(MaintainTest, MaintenanceOfTheChangedWordsEndsAsAWholeOneWould) {
+  // Words sharing their first letters in many ways (groups to win, lose, split and
+  // merge), accented ones whose two letters take more bytes in UTF-8, and words that are
+  // never grouped.
+  std::vector<std::string> vocabulary = {"MP3", "MP3S", "AB", "E-MAIL", "ZEBRA"};
+  for (const char* stem : {"WORK", "WOR", "STAT", "STATION", "COMPUT", "CAF\xC9", "\xC9T\xC9"}) {
+    for (const char* suffix : {"", "S", "ED", "ING", "ER", "ERS", "ION"})
+      vocabulary.push_back(std::string(stem) + suffix);
+  }
+  std::mt19937 random(20240613);
+  const auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  const auto text = [&] {
+    std::string words;
+    for (std::size_t n = 1 + pick(6); n-- > 0;) words += vocabulary[pick(vocabulary.size())] + " ";
+    return words;
+  };
+  std::map<std::string, std::string> stored;  // name -> text
+  int next_name = 0;
+  const auto add = [&](const std::string& words) {
+    const std::string name = "/d/" + std::to_string(next_name++);
+    index_.AddDocument(name, 1, words, 45000);
+    stored[name] = words;
+  };
+  const auto any_stored = [&] { return std::next(stored.begin(), pick(stored.size()))->first; };
+  auto& db = index_.Database();
+  db.Begin();
+  for (int i = 0; i < 20; ++i) add(text());
+  db.Commit();
+  index_.Maintain(nullptr);
+
+  const char* words = "select IDw, KWord, NN, SYN from WORDS order by IDw";
+  for (int round = 0; round < 60; ++round) {
+    index_.TrackChanges();
+    db.Begin();
+    for (std::size_t n = 1 + pick(4); n-- > 0;) {
+      const std::size_t change = stored.empty() ? 0 : pick(4);
+      if (change == 0) {
+        add(text());
+      } else if (change == 1 || change == 2) {  // removed, or replaced under its name
+        const std::string name = any_stored();
+        index_.RemoveDocument(name);
+        stored.erase(name);
+        if (change == 2) {
+          const std::string replacement = text();
+          index_.AddDocument(name, 2, replacement, 45001);
+          stored[name] = replacement;
+        }
+      } else {
+        add(stored[any_stored()]);  // the same text again: a duplicate
+      }
+    }
+    db.Commit();
+    stages_.clear();
+    index_.MaintainChanged([&](int stage) { stages_.push_back(stage); });
+    EXPECT_EQ(stages_, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_NE(index_.GetTextSetting("Make_syn", "*"), "*");
+    const std::string changed_words_only = Rows(words);
+    index_.Maintain(nullptr);
+    ASSERT_EQ(changed_words_only, Rows(words)) << "round " << round;
+  }
+  EXPECT_NE(Rows("select count(distinct SYN) from WORDS"), "0");
 }
 
 }  // namespace
