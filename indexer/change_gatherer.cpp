@@ -1,9 +1,13 @@
 #include "indexer/change_gatherer.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <utility>
 
 #include "config/paths.h"
+#include "config/profiles.h"
+#include "config/text.h"
 
 namespace vexa {
 
@@ -68,7 +72,93 @@ bool ApplyToItem(const WatchedItem& item, const WatchEvent& event, Entry entry, 
   return false;
 }
 
+std::string Trimmed(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+  return std::string(text);
+}
+
+// What the watch covers of an enabled item: a folder with everything below it, or, for an
+// item naming a file or a pattern, the names it takes in its folder.
+WatchedItem WatchedItemOf(const TIndpItem& item) {
+  const std::string path = WithoutTrailingSlash(Trimmed(item.path));
+  WatchedItem watched{path, {}, SplitFields(item.incl, ' '), item.path};
+  const std::string name = FileNamePart(path);
+  struct stat st {};
+  const bool pattern = name.find_first_of("*?") != std::string::npos;
+  if (pattern || (stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))) {
+    const std::string folder = FilePathPart(path);
+    watched.folder = folder.empty() ? "." : WithoutTrailingSlash(folder);
+    watched.only = name;
+  }
+  return watched;
+}
+
+// `path`, the item's folder or a path below it as the watch spells it, spelled as the
+// item's runs spell the names below its folder.
+std::string SpelledAsItem(const WatchedItem& item, const std::string& path) {
+  const std::string written = Trimmed(item.path);
+  if (item.only.empty() && path == item.folder) return written;
+  const std::string base =
+      item.only.empty() ? WithTrailingSuffix(written, "/") : FilePathPart(written);
+  std::string_view rest = std::string_view(path).substr(item.folder.size());
+  if (rest.starts_with('/')) rest.remove_prefix(1);
+  return base + std::string(rest);
+}
+
 }  // namespace
+
+std::vector<WatchedItem> WatchedItems(const std::vector<TIndpItem>& items) {
+  std::vector<WatchedItem> watched;
+  for (const TIndpItem& item : items) {
+    if (item.en && !Trimmed(item.path).empty()) watched.push_back(WatchedItemOf(item));
+  }
+  return watched;
+}
+
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::vector<ScopedFolder> ScopedFolders(const std::vector<WatchedItem>& items,
+                                        const PassScope& scope) {
+  std::vector<ScopedFolder> passes;
+  const auto in_tree = [&](std::string_view path, std::string_view except = {}) {
+    return std::any_of(scope.trees.begin(), scope.trees.end(), [&](const std::string& tree) {
+      return tree != except && Within(path, tree);
+    });
+  };
+  for (const WatchedItem& item : items) {
+    const auto pass = [&](const std::string& path, bool subfolders) {
+      passes.push_back({SpelledAsItem(item, path), item.masks, subfolders});
+    };
+    if (in_tree(item.folder) || (!item.only.empty() && scope.folders.contains(item.folder))) {
+      passes.push_back({item.path, item.masks, true});
+    } else if (item.only.empty()) {
+      for (const std::string& tree : scope.trees) {
+        if (Within(tree, item.folder) && !in_tree(tree, tree)) pass(tree, true);
+      }
+      for (const std::string& folder : scope.folders) {
+        if (Within(folder, item.folder) && !in_tree(folder)) pass(folder, false);
+      }
+    }
+  }
+  return passes;
+}
+
+std::vector<std::string> RemovedNames(const std::vector<WatchedItem>& items,
+                                      const PassScope& scope) {
+  std::vector<std::string> names;
+  for (const std::string& path : scope.removed) {
+    for (const WatchedItem& item : items) {
+      if (Within(path, item.folder)) names.push_back(SpelledAsItem(item, path));
+    }
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
 
 bool Within(std::string_view path, std::string_view folder) {
   if (!path.starts_with(folder)) return false;

@@ -23,6 +23,8 @@
 
 namespace vexa {
 
+struct TIndpItem;
+
 // A change the watch saw, in paths.
 struct WatchEvent {
   enum class Kind {
@@ -57,11 +59,41 @@ struct WatchedItem {
   // (subfolders not entered). Empty: `folder` with everything below it.
   std::string only;
   std::vector<std::string> masks;  // include masks; empty: every file
+  std::string path{};              // the item's path as the profile gives it
 };
+
+// The enabled items of a profile that name a path, in order, as the watch covers them
+// (an existing path that is not a folder, or one with a wildcard, names its files).
+std::vector<WatchedItem> WatchedItems(const std::vector<TIndpItem>& items);
+
+// `path` without trailing "/" ("/" itself stays).
+std::string WithoutTrailingSlash(std::string path);
 
 // Whether `path` is `folder` or lies below it (both without a trailing "/", "/" itself
 // excepted).
 bool Within(std::string_view path, std::string_view folder);
+
+// One folder pass of a pass over a scope.
+struct ScopedFolder {
+  std::string path;                // a folder, or an item's own path
+  std::vector<std::string> masks;  // the include masks of the item it belongs to
+  bool subfolders = true;          // false: the folder's own files only
+  bool operator==(const ScopedFolder&) const = default;
+};
+
+// The folder passes that take up `scope` (not `everything`) for a profile's `items`:
+// per item in order, the item whole when a tree of the scope holds its folder; else the
+// trees within it (none within another), then the folders within it that no such tree
+// holds, their own files only. An item naming files is passed whole when its folder is
+// in the scope at all. Names that went away need no pass: the purge takes them.
+// Paths below an item's folder are spelled as a run of the item spells the names below
+// it (the item's path as written, then the rest), so the names stored are a run's.
+std::vector<ScopedFolder> ScopedFolders(const std::vector<WatchedItem>& items,
+                                        const PassScope& scope);
+// The names that went away (`scope.removed`) as the items that cover them spell them,
+// sorted, each once: what the purge of the pass looks at and below.
+std::vector<std::string> RemovedNames(const std::vector<WatchedItem>& items,
+                                      const PassScope& scope);
 
 class WatchRules {
  public:

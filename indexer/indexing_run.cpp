@@ -19,6 +19,7 @@
 #include "config/text.h"
 #include "index/settings_keys.h"
 #include "index/tindex.h"
+#include "indexer/change_gatherer.h"
 #include "indexer/index_lock.h"
 #include "indexer/run_files.h"
 #include "intake/text_filter.h"
@@ -56,6 +57,15 @@ bool LeftMaintained(TIndex& index) {
   return index.GetTextSetting(kPrepareSortKey, "") == "1" &&
          index.GetTextSetting(kPrepareClrwKey, "") == "1" && index.ObjectExists("DOCS_K") &&
          index.ObjectExists("DOCS_F") && index.ObjectExists("WORDS_S");
+}
+
+// The folder passes of a run: every enabled item whole, with its masks.
+std::vector<ScopedFolder> WholeItems(const TIndp& profile) {
+  std::vector<ScopedFolder> folders;
+  for (const TIndpItem& item : profile.items) {
+    if (item.en) folders.push_back({item.path, SplitFields(item.incl, ' '), true});
+  }
+  return folders;
 }
 
 // Where a full run builds its index: beside the old one, so the final rename is atomic.
@@ -174,6 +184,13 @@ void IndexingRun::UpdateIndexList(const TIndp& profile) {
   list.SaveIndexList();
 }
 
+IndexingRun::Outcome IndexingRun::RunPass(const std::string& profilePath, const PassScope& scope) {
+  scope_ = &scope;
+  const Outcome outcome = RunProfile(profilePath);
+  scope_ = nullptr;
+  return outcome;
+}
+
 IndexingRun::Outcome IndexingRun::RunProfile(const std::string& profilePath) {
   run_log_.clear();
   log_written_ = false;
@@ -274,23 +291,29 @@ bool IndexingRun::IndexProfile(const TIndp& profile, const std::string& name,
                                const std::string& file) {
   TIndex& index = OpenIndex(profile, file);
   const bool full = index.Unpublished;
+  // A watch's pass updates the index in place; a rebuild takes up the whole profile.
+  const PassScope* const scope = full ? nullptr : scope_;
   const std::int64_t count_at_start = index.DocumentCount();
   const bool maintained_before = !full && LeftMaintained(index);
+  if (scope) index.TrackChanges();
   report_lines_.push_back(SkippedReportHeader(ProgramFolder()));
   WriteStartSettings(index);
-  if (profile.clear_files != 0) {
-    AddLogLine("Clearing index from unexisted files ...");
-    index.PurgeMissing();
-    AddLogLine("- Done");
+  if (scope && !scope->everything) {
+    const std::vector<WatchedItem> items = WatchedItems(profile.items.All());
+    const std::vector<std::string> removed = RemovedNames(items, *scope);
+    if (profile.clear_files != 0 && !removed.empty()) ClearMissing(index, &removed);
+    PassFolders(index, ScopedFolders(items, *scope), false);
+  } else {
+    if (profile.clear_files != 0) ClearMissing(index, nullptr);
+    PassFolders(index, WholeItems(profile), true);
   }
-  PassFolders(profile, index);
   WriteSkippedReport(name);
-  bool maintenance_skipped = false;
+  Maintenance maintenance = Maintenance::kSkipped;
   if (!index.Cancelled)
-    maintenance_skipped = MaintainIndex(index, count_at_start, maintained_before);
+    maintenance = MaintainIndex(index, count_at_start, maintained_before, scope != nullptr);
   // A cancel during the maintenance does not stop it but still marks the run aborted.
   const bool cancelled = index.Cancelled;
-  LogOutcome(profile, index, cancelled, maintenance_skipped);
+  LogOutcome(profile, index, cancelled, maintenance);
   WriteEndSettings(index, cancelled);
   return cancelled;
 }
@@ -324,29 +347,41 @@ void IndexingRun::WriteStartSettings(TIndex& index) {
   transaction.Commit();
 }
 
-void IndexingRun::PassFolders(const TIndp& profile, TIndex& index) {
+void IndexingRun::ClearMissing(TIndex& index, const std::vector<std::string>* under) {
+  AddLogLine("Clearing index from unexisted files ...");
+  if (under) {
+    index.PurgeMissingUnder(*under);
+  } else {
+    index.PurgeMissing();
+  }
+  AddLogLine("- Done");
+}
+
+void IndexingRun::PassFolders(TIndex& index, const std::vector<ScopedFolder>& folders,
+                              bool whole_items) {
   const double passes_start = Now();
   YieldToUser();
   size_timer_ = true;
   next_size_tick_ = std::chrono::steady_clock::now() + kSizeTimerInterval;
-  for (const TIndpItem& item : profile.items) {
-    if (!item.en) continue;
-    index.IncludeMasks = SplitFields(item.incl, ' ');
-    const PathCheck check = CheckPath(item.path);
+  for (const ScopedFolder& folder : folders) {
+    index.IncludeMasks = folder.masks;
+    const PathCheck check = CheckPath(folder.path);
     if (!check.exists) {
-      AddLogLine(check.message);
-      errors_ = true;
+      if (whole_items) {
+        AddLogLine(check.message);
+        errors_ = true;
+      }
       continue;
     }
-    if (!FolderReadable(item.path)) {
-      AddLogLine("\"" + item.path + "\" - the folder cannot be read (" + std::strerror(errno) +
+    if (!FolderReadable(folder.path)) {
+      AddLogLine("\"" + folder.path + "\" - the folder cannot be read (" + std::strerror(errno) +
                  ")");
       errors_ = true;
       continue;
     }
-    AddLogLine("... " + item.path);
+    AddLogLine("... " + folder.path);
     try {
-      index.IndexFolder(item.path);
+      index.IndexFolder(folder.path, folder.subfolders);
     } catch (const RunAbort&) {
       break;
     }
@@ -361,8 +396,8 @@ void IndexingRun::WriteSkippedReport(const std::string& name) {
   WriteLines(report_path_, report_lines_);
 }
 
-bool IndexingRun::MaintainIndex(TIndex& index, std::int64_t count_at_start,
-                                bool maintained_before) {
+IndexingRun::Maintenance IndexingRun::MaintainIndex(TIndex& index, std::int64_t count_at_start,
+                                                    bool maintained_before, bool watch_pass) {
   AddLogLine("Preparing Index ...");
   view_.ShowLastFile("");
   view_.ShowProgressText("");
@@ -376,19 +411,27 @@ bool IndexingRun::MaintainIndex(TIndex& index, std::int64_t count_at_start,
   // Maintenance of an index it left complete, after a run that added, replaced and
   // removed nothing, would write back what is there: the counts, words and groups
   // depend on the documents alone.
-  const bool skipped = maintained_before && !rebuild && index.Added == 0 && index.Replaced == 0 &&
-                       index.Deleted == 0;
-  if (!skipped) index.Maintain([this](int stage) { ShowStage(stage); });
+  Maintenance maintenance = Maintenance::kWhole;
+  if (maintained_before && !rebuild && index.Added == 0 && index.Replaced == 0 &&
+      index.Deleted == 0) {
+    maintenance = Maintenance::kSkipped;
+  } else if (watch_pass && maintained_before && !rebuild && !index.FullMaintenanceDue()) {
+    // What a whole maintenance would change lies in the words the pass touched.
+    maintenance = Maintenance::kChangedWords;
+  }
+  const auto stage = [this](int n) { ShowStage(n); };
+  if (maintenance == Maintenance::kWhole) index.Maintain(stage);
+  if (maintenance == Maintenance::kChangedWords) index.MaintainChanged(stage);
   AddLogLine("- Done");
   if (!index.MaintainWarning.empty()) {
     AddLogLine("Warning - the index is complete but could not be compacted - " +
                index.MaintainWarning);
   }
-  return skipped;
+  return maintenance;
 }
 
 void IndexingRun::LogOutcome(const TIndp& profile, const TIndex& index, bool cancelled,
-                             bool maintenance_skipped) {
+                             Maintenance maintenance) {
   AddLogLine("");
   if (cancelled) {
     AddLogLine("Indexing was aborted due to user request");
@@ -405,7 +448,10 @@ void IndexingRun::LogOutcome(const TIndp& profile, const TIndex& index, bool can
     AddLogLine("Time_Clear_Files =" + index.PurgeTime);
     AddLogLine("Time_Process_Path=" + index.PathTime);
     AddLogLine("Time_Resort_Docs =" + index.ResortTime);
-    if (maintenance_skipped) AddLogLine("Maintenance skipped: nothing changed");
+    if (maintenance == Maintenance::kSkipped && !cancelled)
+      AddLogLine("Maintenance skipped: nothing changed");
+    if (maintenance == Maintenance::kChangedWords)
+      AddLogLine("Maintenance of the changed words only");
   }
   AddLogLine("");
 }

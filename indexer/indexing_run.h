@@ -30,6 +30,8 @@ namespace vexa {
 
 class TIndex;
 class TIndp;
+struct PassScope;
+struct ScopedFolder;
 
 class IndexingRun {
  public:
@@ -53,6 +55,13 @@ class IndexingRun {
   // One profile from start to end; never throws (errors end in the log). Afterwards
   // LogWritten() tells whether the profile's log file could be written.
   Outcome RunProfile(const std::string& profilePath);
+  // A watch's pass: RunProfile over what `scope` names (change_gatherer.h) instead of
+  // every folder: the names that went away purged (when the profile clears missing files),
+  // the folders of ScopedFolders passed; `everything` passes every folder as a run does,
+  // and so does a pass that finds no index to update. Its maintenance is that of the
+  // words the pass touched alone when the index was left fully maintained, the 2 % rule
+  // asks for no rebuild and a whole maintenance ran within the last day.
+  Outcome RunPass(const std::string& profilePath, const PassScope& scope);
   // The profile manager's batch: clears the log, shows the window, runs each profile in
   // order, hides the window; with keepOpen, then shows it modally with "Close" until the
   // user closes it.
@@ -109,12 +118,19 @@ class IndexingRun {
   // IndexProfile's steps, in order.
   TIndex& OpenIndex(const TIndp& profile, const std::string& file);
   void WriteStartSettings(TIndex& index);
-  void PassFolders(const TIndp& profile, TIndex& index);
+  // PurgeMissing, or PurgeMissingUnder(*under), framed by its log line.
+  void ClearMissing(TIndex& index, const std::vector<std::string>* under);
+  // The folder passes of `folders`. Whole items (a run's) are checked first, and one that
+  // is missing or cannot be read is logged as an error; a folder of a scope that is gone
+  // is passed over (the purge takes its names).
+  void PassFolders(TIndex& index, const std::vector<ScopedFolder>& folders, bool whole_items);
   void WriteSkippedReport(const std::string& name);
-  // Returns true when nothing changed and the maintenance was skipped.
-  bool MaintainIndex(TIndex& index, std::int64_t count_at_start, bool maintained_before);
+  enum class Maintenance { kWhole, kChangedWords, kSkipped };
+  // `watch_pass`: the index was updated in place by a watch's pass, its changes tracked.
+  Maintenance MaintainIndex(TIndex& index, std::int64_t count_at_start, bool maintained_before,
+                            bool watch_pass);
   void LogOutcome(const TIndp& profile, const TIndex& index, bool cancelled,
-                  bool maintenance_skipped);
+                  Maintenance maintenance);
   void WriteEndSettings(TIndex& index, bool cancelled);
   // Reports an error that ended the profile: message box (unless "-unv") and log line.
   void Fail(const std::string& what);
@@ -144,6 +160,7 @@ class IndexingRun {
   bool errors_ = false;  // logged errors that did not end the profile
   bool locks_held_by_caller_ = false;
   std::vector<std::string> notes_;
+  const PassScope* scope_ = nullptr;  // of the running watch's pass (RunPass)
 
   std::string index_file_shown_;
   bool size_timer_ = false;

@@ -92,33 +92,6 @@ struct LoadedProfile {
   std::unique_ptr<IndexLock> lock;
 };
 
-std::string Trimmed(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return std::string(text);
-}
-
-std::string WithoutTrailingSlash(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
-// What the watch covers of an enabled item: a folder with everything below it, or, for an
-// item naming a file or a pattern, the names it takes in its folder.
-WatchedItem WatchedItemOf(const TIndpItem& item) {
-  const std::string path = WithoutTrailingSlash(Trimmed(item.path));
-  WatchedItem watched{path, {}, SplitFields(item.incl, ' ')};
-  const std::string name = FileNamePart(path);
-  struct stat st {};
-  const bool pattern = name.find_first_of("*?") != std::string::npos;
-  if (pattern || (stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))) {
-    const std::string folder = FilePathPart(path);
-    watched.folder = folder.empty() ? "." : WithoutTrailingSlash(folder);
-    watched.only = name;
-  }
-  return watched;
-}
-
 // Loads and locks each profile; one that cannot be is named on stderr and left out.
 std::vector<LoadedProfile> LoadProfiles(const std::vector<std::string>& paths) {
   std::vector<LoadedProfile> loaded;
@@ -129,10 +102,7 @@ std::vector<LoadedProfile> LoadProfiles(const std::vector<std::string>& paths) {
         throw std::runtime_error("the profile \"" + path + "\" is not found");
       TIndp profile;
       profile.LoadProfile(path, "Index");
-      LoadedProfile watched{path, {}, profile.ifile, nullptr};
-      for (const TIndpItem& item : profile.items) {
-        if (item.en && !Trimmed(item.path).empty()) watched.items.push_back(WatchedItemOf(item));
-      }
+      LoadedProfile watched{path, WatchedItems(profile.items.All()), profile.ifile, nullptr};
       if (!profile.ifile.empty())
         watched.lock = std::make_unique<IndexLock>(profile.ifile, "watch");
       loaded.push_back(std::move(watched));
@@ -232,8 +202,9 @@ class Watch {
   void CheckUnwatched();
   // Whether profile `p` owns a folder left unwatched.
   bool OwnsUnwatched(std::size_t p) const;
-  // Runs profile `p`. REQUIRES the scope not to be empty.
-  void Pass(std::size_t p, const PassScope& scope);
+  // Runs profile `p`: a run like "-run" without a scope, else a pass over what the scope
+  // names. REQUIRES the scope not to be empty.
+  void Pass(std::size_t p, const PassScope* scope);
   // Milliseconds until the next thing to do, -1 for none: a timeout for poll.
   int Timeout(Clock::time_point now) const;
 
@@ -298,14 +269,16 @@ bool Watch::OwnsUnwatched(std::size_t p) const {
   return false;
 }
 
-void Watch::Pass(std::size_t p, const PassScope& scope) {
-  // Today a pass is a run of the whole profile; `scope` says what it has to look at.
-  (void)scope;
+void Watch::Pass(std::size_t p, const PassScope* scope) {
   if (!unwatched_note_.empty() && OwnsUnwatched(p)) {
     run_.AddNoteToNextRun(unwatched_note_);  // said once, in the log of that profile
     unwatched_note_.clear();
   }
-  run_.RunProfile(profiles_[p].path);
+  if (scope) {
+    run_.RunPass(profiles_[p].path, *scope);
+  } else {
+    run_.RunProfile(profiles_[p].path);
+  }
 }
 
 int Watch::Timeout(Clock::time_point now) const {
@@ -327,9 +300,7 @@ int Watch::Run() {
     for (const WatchedItem& item : profile.items) folders_.AddRoot(item.folder, item.only.empty());
   }
   CheckUnwatched();
-  PassScope whole;
-  whole.everything = true;
-  for (std::size_t p = 0; p < profiles_.size() && !stop_.Requested(); ++p) Pass(p, whole);
+  for (std::size_t p = 0; p < profiles_.size() && !stop_.Requested(); ++p) Pass(p, nullptr);
   malloc_trim(0);
 
   while (!stop_.Requested()) {
@@ -352,7 +323,7 @@ int Watch::Run() {
     if (!fallback_due && !gatherer_.Due(now)) continue;
     const std::vector<PassScope> scopes = gatherer_.Take();
     for (std::size_t p = 0; p < scopes.size() && !stop_.Requested(); ++p) {
-      if (!scopes[p].Empty()) Pass(p, scopes[p]);
+      if (!scopes[p].Empty()) Pass(p, &scopes[p]);
     }
     // The pass's caches and texts are freed; hand their pages back while the watch rests.
     malloc_trim(0);

@@ -1,9 +1,10 @@
 // The watch of "xvexai -watch PROFILE...": an incremental run of each profile, then the
 // profiles' enabled folders are watched (inotify) and, whenever the changes that concern a
-// profile have been quiet for about 2 s (at most 10 s under constant churn), that profile
-// runs again, writing its log, settings, list entry and report as any run. The changes
-// are gathered per profile as a PassScope (change_gatherer.h): what a pass over the
-// affected folders alone has to look at.
+// profile have been quiet for about 2 s (at most 10 s under constant churn), a pass of
+// that profile takes them up, writing its log, settings, list entry and report as any
+// run. The changes are gathered per profile as a PassScope (change_gatherer.h), and the
+// pass (IndexingRun::RunPass) looks at the affected folders alone and maintains the
+// words it touched alone.
 //
 // Changes of the watch's own files (the indexes and their side files, the program's data,
 // logs and profiles folders, its configuration file) and of names the profile's include

@@ -88,6 +88,47 @@ TEST(WatchRules, AChangeCountsForTheProfilesWhoseItemsAndMasksTakeIt) {
   EXPECT_FALSE(Within("/h", "/h/docs"));
 }
 
+TEST(WatchRules, APassTakesUpTheFoldersOfItsScopeAsTheItemsSpellThem) {
+  // /h for *.txt, written with a trailing "/"; /h/docs for everything, written with two;
+  // the single file /x/one.md.
+  const std::vector<WatchedItem> items = {{"/h", "", {"*.txt"}, "/h/"},
+                                          {"/h/docs", "", {}, "/h/docs//"},
+                                          {"/x", "one.md", {}, "/x/one.md"}};
+  const auto pass = [](const ScopedFolder& folder) {
+    return folder.path + (folder.masks.empty() ? "" : " " + folder.masks[0]) +
+           (folder.subfolders ? " (tree)" : "");
+  };
+  struct Case {
+    std::set<std::string> folders, trees;
+    std::string passes;  // pass() of each ScopedFolder, joined by "; "
+  };
+  const Case cases[] = {
+      {{"/h/sub"}, {}, "/h/sub *.txt"},
+      {{"/h"}, {}, "/h/ *.txt"},
+      {{"/h/docs/deep"}, {}, "/h/docs/deep *.txt; /h/docs//deep"},
+      {{"/h/docs"}, {"/h/docs"}, "/h/docs *.txt (tree); /h/docs// (tree)"},
+      // A tree within a tree, a folder within a tree: taken with the outer tree.
+      {{"/h/a/c", "/h/z"}, {"/h/a", "/h/a/b"}, "/h/a *.txt (tree); /h/z *.txt"},
+      {{"/x"}, {}, "/x/one.md (tree)"},
+      {{}, {"/x"}, "/x/one.md (tree)"},
+      {{"/y"}, {"/y/z"}, ""},
+  };
+  for (const Case& c : cases) {
+    PassScope scope;
+    scope.folders = c.folders;
+    scope.trees = c.trees;
+    std::string passes;
+    for (const ScopedFolder& folder : ScopedFolders(items, scope))
+      passes += (passes.empty() ? "" : "; ") + pass(folder);
+    EXPECT_EQ(passes, c.passes);
+  }
+  PassScope gone;
+  gone.removed = {"/h/docs/old.txt", "/h/gone", "/x/one.md", "/y/other"};
+  EXPECT_EQ(
+      RemovedNames(items, gone),
+      (std::vector<std::string>{"/h/docs//old.txt", "/h/docs/old.txt", "/h/gone", "/x/one.md"}));
+}
+
 TEST(ChangeGatherer, ABatchIsDueAfterAQuietSpellOrAtTheLatestAfterTheLongestWait) {
   const ChangeGatherer::Clock::time_point t0{};
   struct Case {
