@@ -9,10 +9,13 @@ WORKDIR, so they cost no space), then starts `xvexai -watch` and measures:
 - 20 single-file saves, each a new text file with a word of its own in a folder of the
   corpus: seconds from the file's close to the first `vexaq` search that finds it
   (searches every 50 ms), median and p90 (budget: p90 within 5 s);
-- a burst of 1,000 new files: seconds until the last is found, against the time of a
-  `-run` that takes up the same 1,000 files (budget: within 2x);
+- a burst of 1,000 new files: seconds until every one of them is found (each file has a
+  word of its own; they are searched 50 words to a query), against the time of a `-run`
+  that takes up the same 1,000 files (budget: within 2x);
 - 60 s of rest: CPU time used (budget: at most 1 % of one core) and resident memory at
   the end (budget: at most 50 MB).
+With INSIDE=1 in the environment, the index, the logs and the configuration lie inside
+the watched tree, as with a profile of the whole home folder.
 The files written are removed afterwards.
 """
 import os
@@ -37,6 +40,26 @@ def wait_found(vexaq, ifile, env, word, since, limit=60):
             return time.time() - since
         time.sleep(0.05)
     return float("inf")
+
+
+def wait_all_found(vexaq, ifile, env, words, since, limit=600):
+    """Seconds from `since` until every word of `words` is found, 50 to a query."""
+    chunks = [words[i:i + 50] for i in range(0, len(words), 50)]
+    while chunks and time.time() - since < limit:
+        out = subprocess.run([vexaq, "-i", ifile, "--"] + chunks[0], env=env,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+        if out.startswith(f"{len(chunks[0])} documents found"):
+            chunks.pop(0)
+        else:
+            time.sleep(0.05)
+    return time.time() - since if not chunks else float("inf")
+
+
+def write_burst(burst):
+    os.makedirs(burst)
+    for i in range(1000):
+        with open(os.path.join(burst, f"b{i}.txt"), "w") as f:
+            f.write(f"burst file {i} zqburst{i}x\n")
 
 
 def cpu_seconds(pid):
@@ -64,9 +87,10 @@ def main():
     for n in range(copies):
         # Hard links: no space, and the files of each copy are separate names.
         subprocess.run(["cp", "-al", corpus, os.path.join(tree, f"copy{n}")], check=True)
-    home = os.path.join(work, "home")
+    inside = os.environ.get("INSIDE") == "1"
+    home = os.path.join(tree if inside else work, "home")
     env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), LC_ALL="C.UTF-8")
-    ifile = os.path.join(work, "index.db")
+    ifile = os.path.join(tree if inside else work, "index.db")
     os.makedirs(os.path.join(home, "data", "VexaDoc", "Profiles"))
     with open(os.path.join(home, "data", "VexaDoc", "Profiles", "watch.indp"), "w") as f:
         f.write(PROFILE.format(ifile=ifile, path=tree))
@@ -74,7 +98,8 @@ def main():
     start = time.time()
     subprocess.run([xvexai, "-run", "-full", "-normal", "watch"], env=env, check=True,
                    stdout=subprocess.DEVNULL)
-    print(f"{files} files indexed in {time.time() - start:.1f} s", flush=True)
+    print(f"{files} files indexed in {time.time() - start:.1f} s"
+          f"{' (index and logs inside the watched tree)' if inside else ''}", flush=True)
 
     watch = subprocess.Popen([xvexai, "-watch", "-normal", "watch"], env=env,
                              stdout=subprocess.DEVNULL)
@@ -90,16 +115,14 @@ def main():
         time.sleep(1)
     saves.sort()
     p90 = saves[int(len(saves) * 0.9) - 1] if len(saves) >= 10 else saves[-1]
-    print(f"single saves: median {statistics.median(saves):.2f} s, p90 {p90:.2f} s "
-          f"(budget 5 s)", flush=True)
+    print(f"single saves: median {statistics.median(saves):.2f} s, p90 {p90:.2f} s, "
+          f"min {saves[0]:.2f} s, max {saves[-1]:.2f} s (budget: p90 5 s)", flush=True)
 
     burst = os.path.join(target, "watch-burst")
-    os.makedirs(burst)
+    burst_words = [f"zqburst{i}x" for i in range(1000)]
     since = time.time()
-    for i in range(1000):
-        with open(os.path.join(burst, f"b{i}.txt"), "w") as f:
-            f.write(f"burst file {i} zqburst{i}x\n")
-    burst_time = wait_found(vexaq, ifile, env, "zqburst999x", since, 300)
+    write_burst(burst)
+    burst_time = wait_all_found(vexaq, ifile, env, burst_words, since)
     # At rest once its pass (maintenance included) is over: no CPU used for 3 s.
     while True:
         before = cpu_seconds(watch.pid)
@@ -118,15 +141,12 @@ def main():
     shutil.rmtree(burst)
     subprocess.run([xvexai, "-run", "-normal", "watch"], env=env, check=True,
                    stdout=subprocess.DEVNULL)
-    os.makedirs(burst)
-    for i in range(1000):
-        with open(os.path.join(burst, f"b{i}.txt"), "w") as f:
-            f.write(f"burst file {i} zqburst{i}x\n")
+    write_burst(burst)
     since = time.time()
     subprocess.run([xvexai, "-run", "-normal", "watch"], env=env, check=True,
                    stdout=subprocess.DEVNULL)
     run_time = time.time() - since
-    print(f"burst of 1,000: searchable after {burst_time:.1f} s; a run takes {run_time:.1f} s "
+    print(f"burst of 1,000: all searchable after {burst_time:.1f} s; a run takes {run_time:.1f} s "
           f"(budget 2x = {2 * run_time:.1f} s)")
     print(f"at rest: {rest_share:.2f} % of a core (budget 1 %), {rest_rss:.0f} MB resident "
           f"(budget 50 MB); watch exit status {watch.returncode}")
