@@ -4,11 +4,12 @@
     /usr/bin/python3 bench/watch_bench.py XVEXAI VEXAQ [CORPUS] [WORKDIR] [COPIES]
 
 Indexes CORPUS (default /work/corpus, from the shared make_corpus.sh) with a full run,
-COPIES times over (default 1; 4 gives about 30,000 files: the copies are hard links in
-WORKDIR, so they cost no space), then starts `xvexai -watch` and measures:
-- 20 single-file saves, each a new text file with a word of its own in a folder of the
-  corpus: seconds from the file's close to the first `vexaq` search that finds it
-  (searches every 50 ms), median and p90 (budget: p90 within 5 s);
+COPIES times over (default 1; 4 gives about 30,000 files: one copy in WORKDIR, so that
+nothing else touching CORPUS meets the benchmark, and the others hard links to it), then
+starts `xvexai -watch` and, once its first run is over, measures:
+- 20 single-file saves, each a new text file with a word of its own in the corpus folder
+  holding the most entries: seconds from the file's close to the first `vexaq` search
+  that finds it (searches every 50 ms), median and p90 (budget: p90 within 5 s);
 - a burst of 1,000 new files: seconds until every one of them is found (each file has a
   word of its own; they are searched 50 words to a query), against the time of a `-run`
   that takes up the same 1,000 files (budget: within 2x);
@@ -67,6 +68,15 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def wait_at_rest(pid):
+    """Returns once the process used no CPU for 3 s (its pass, maintenance included, is over)."""
+    while True:
+        before = cpu_seconds(pid)
+        time.sleep(3)
+        if cpu_seconds(pid) == before:
+            return
+
+
 def rss_mb(pid):
     for line in open(f"/proc/{pid}/status"):
         if line.startswith("VmRSS:"):
@@ -84,9 +94,11 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     tree = os.path.join(work, "tree")
     os.makedirs(tree)
-    for n in range(copies):
+    subprocess.run(["cp", "-a", corpus, os.path.join(tree, "copy0")], check=True)
+    for n in range(1, copies):
         # Hard links: no space, and the files of each copy are separate names.
-        subprocess.run(["cp", "-al", corpus, os.path.join(tree, f"copy{n}")], check=True)
+        subprocess.run(["cp", "-al", os.path.join(tree, "copy0"), os.path.join(tree, f"copy{n}")],
+                       check=True)
     inside = os.environ.get("INSIDE") == "1"
     home = os.path.join(tree if inside else work, "home")
     env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), LC_ALL="C.UTF-8")
@@ -103,8 +115,10 @@ def main():
 
     watch = subprocess.Popen([xvexai, "-watch", "-normal", "watch"], env=env,
                              stdout=subprocess.DEVNULL)
-    time.sleep(5)  # its first run finds nothing to do
-    target = next(d for d, _, fs in os.walk(tree) if fs)
+    wait_at_rest(watch.pid)  # its first run finds nothing to do
+    target = max((d for d, _, _ in os.walk(os.path.join(tree, "copy0"))),
+                 key=lambda d: len(os.listdir(d)))
+    print(f"saves in {target} ({len(os.listdir(target))} entries)", flush=True)
     saves = []
     for i in range(20):
         path = os.path.join(target, f"watch-save-{i}.txt")
@@ -123,12 +137,7 @@ def main():
     since = time.time()
     write_burst(burst)
     burst_time = wait_all_found(vexaq, ifile, env, burst_words, since)
-    # At rest once its pass (maintenance included) is over: no CPU used for 3 s.
-    while True:
-        before = cpu_seconds(watch.pid)
-        time.sleep(3)
-        if cpu_seconds(watch.pid) == before:
-            break
+    wait_at_rest(watch.pid)
     rest_cpu, rest_start = cpu_seconds(watch.pid), time.time()
     time.sleep(60)
     rest_cpu = cpu_seconds(watch.pid) - rest_cpu
